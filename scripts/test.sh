@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite: a plain build, then the
+# same suite under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target
+# for a bounded number of inputs.
+#   ZENT_TEST_QUICK=1  runs the plain build only.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+jobs=$(nproc)
+
+configure_and_build() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+run_suite() {
+  (cd "$1" && ctest --output-on-failure --timeout 600 -j "$jobs")
+}
+
+configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build
+
+if [ "${ZENT_TEST_QUICK:-0}" != 1 ]; then
+  configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DZENT_SANITIZE=ON -DZENT_BUILD_BENCH=OFF
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan
+  if [ -x scripts/fuzz.sh ]; then
+    scripts/fuzz.sh
+  fi
+fi
