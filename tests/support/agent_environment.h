@@ -1,0 +1,73 @@
+// A GoogleTest environment that starts the agents of one test executable once, before the
+// first test, and stops them after the last. Register it at namespace scope:
+//
+//   static auto* const kAgents = ::testing::AddGlobalTestEnvironment(
+//       new zent_test::AgentEnvironment({
+//           {zent_test::AgentSpec::kSnmpsim, "127.0.0.2", {ZENT_SNMP_FIXTURE("public.snmprec")}},
+//           {zent_test::AgentSpec::kNetSnmp, "127.0.0.3", {}}}));
+//
+// and begin each test that talks to them with ZENT_REQUIRE_AGENTS(). When port 161 cannot
+// be bound for lack of privilege, the tests are skipped with the reason, except under
+// CI=true, where a skip would hide the suite and is reported as a failure. Any other
+// start-up failure fails the tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/agent_peers.h"
+
+namespace zent_test {
+
+struct AgentSpec {
+    enum Kind { kSnmpsim, kNetSnmp };
+    Kind kind;
+    std::string address;
+    // snmpsimd: data files; snmpd: extra configuration lines.
+    std::vector<std::string> items;
+};
+
+class AgentEnvironment : public ::testing::Environment {
+  public:
+    explicit AgentEnvironment(std::vector<AgentSpec> specs);
+    ~AgentEnvironment() override;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Empty while the agents run; otherwise why they do not.
+    static const std::string& Problem();
+    // True when the problem is only a missing privilege for port 161.
+    static bool ProblemIsPrivilege();
+
+  private:
+    std::vector<AgentSpec> specs_;
+    std::vector<std::unique_ptr<Agent>> agents_;
+};
+
+}  // namespace zent_test
+
+// Skips the current test with reason (fails it under CI=true). Use in a test body or a
+// fixture's SetUp.
+#define ZENT_SKIP_OR_FAIL(reason)                                         \
+    do {                                                                  \
+        if (::zent_test::AgentRunningInCi()) {                            \
+            FAIL() << (reason) << " [CI=true: the agent tests must run]"; \
+        } else {                                                          \
+            GTEST_SKIP() << (reason);                                     \
+        }                                                                 \
+    } while (0)
+
+#define ZENT_REQUIRE_AGENTS()                                                \
+    do {                                                                     \
+        if (!::zent_test::AgentEnvironment::Problem().empty()) {             \
+            if (::zent_test::AgentEnvironment::ProblemIsPrivilege()) {       \
+                ZENT_SKIP_OR_FAIL(::zent_test::AgentEnvironment::Problem()); \
+            } else {                                                         \
+                FAIL() << ::zent_test::AgentEnvironment::Problem();          \
+            }                                                                \
+        }                                                                    \
+    } while (0)

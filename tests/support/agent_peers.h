@@ -1,0 +1,71 @@
+// Real SNMP agents on loopback for the tests: snmpsimd serving .snmprec data files, and
+// Net-SNMP snmpd with a generated configuration. Each agent owns one loopback address on
+// UDP port 161 (the request engine always asks port 161), so two executables that run at
+// the same time must use different addresses.
+//
+// Address plan (one block per test executable, so CTest may run them in parallel):
+//   127.0.0.2 - 127.0.0.9    snmpengine
+//   127.0.0.10 - 127.0.0.19  reserved for the plug-in suites
+// Inside a block: snmpsimd first, then snmpd, then scripted responders.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/agent_process.h"
+
+namespace zent_test {
+
+// True when the environment variable CI is "true": peers are then mandatory.
+bool AgentRunningInCi();
+
+// Whether UDP port 161 can be bound on address; on false *why says plainly why not
+// (no privilege, address in use, ...). *denied is set when the reason is a missing
+// privilege, the one case in which a local run may skip instead of failing.
+bool AgentPortAvailable(const std::string& address, std::string* why, bool* denied);
+
+// Sends an SNMPv1 GET of oid with community to address:161 until any answer comes or
+// timeoutMs passes.
+bool AgentAnswers(const std::string& address, const std::string& community, const std::string& oid,
+                  int timeoutMs);
+
+// One running agent. Stop() (or destruction) ends the process by its pid and removes its
+// temporary directory.
+class Agent {
+  public:
+    virtual ~Agent();
+    const std::string& address() const { return address_; }
+    void Stop();
+
+  protected:
+    bool Launch(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                const std::string& program, const std::string& community, std::string* error);
+
+    std::string address_;
+    std::string dir_;
+    AgentProcess process_;
+};
+
+// A data file of tests/fixtures/snmp/ by name (expands where the test compile definitions
+// are visible, that is in the tests themselves).
+#define ZENT_SNMP_FIXTURE(name) (std::string(ZENT_FIXTURES_DIR) + "/snmp/" + (name))
+
+// snmpsimd with the given data files (paths, see ZENT_SNMP_FIXTURE). The file's base name is the
+// community it answers to (public.snmprec answers "public").
+class SnmpsimAgent : public Agent {
+  public:
+    bool Start(const std::string& address, const std::vector<std::string>& recordFiles,
+               std::string* error);
+};
+
+// Net-SNMP snmpd: "public" reads, "private" reads and writes; sysLocation.0 and
+// sysContact.0 are writable, the system group and the interfaces table are there to read
+// and walk. extraConfig lines are appended to the generated snmpd.conf.
+class NetSnmpAgent : public Agent {
+  public:
+    bool Start(const std::string& address, const std::vector<std::string>& extraConfig,
+               std::string* error);
+};
+
+}  // namespace zent_test

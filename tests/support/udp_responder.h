@@ -1,0 +1,71 @@
+// A scripted SNMP peer for what real agents will not do on demand: answers with another
+// request id, answers from another address, tooBig or readOnly answers, truncated or
+// garbage datagrams, silence.
+//
+// It binds address:161 (and, when asked, alternateAddress:161 for answers from a foreign
+// address) and runs the script on its own thread for every datagram it receives. The
+// script returns what to send back; an empty list is silence. Every received datagram is
+// recorded, so a test can count the sends of the engine.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/udp_responder_ber.h"
+
+namespace zent_test {
+
+struct ResponderAction {
+    std::vector<std::uint8_t> bytes;
+    bool fromAlternate = false;  // send from alternateAddress:161 instead
+};
+
+// request: the parsed datagram (pduType 0 when it did not parse); index: 0 for the first
+// datagram received, 1 for the second, ...
+using ResponderScript =
+    std::function<std::vector<ResponderAction>(const BerPacket& request, int index)>;
+
+// A GetResponse to request with the same id and names; each value is the octet string
+// "value of <dotted name>" unless the script changes it.
+BerPacket ResponderAnswer(const BerPacket& request, std::int32_t errorStatus = 0,
+                          std::int32_t errorIndex = 0);
+ResponderAction ResponderSend(const BerPacket& packet, bool fromAlternate = false);
+
+class UdpResponder {
+  public:
+    UdpResponder() = default;
+    UdpResponder(const UdpResponder&) = delete;
+    UdpResponder& operator=(const UdpResponder&) = delete;
+    ~UdpResponder() { Stop(); }
+
+    // On false *why says why; *denied is set when port 161 needs a privilege we lack.
+    bool Start(const std::string& address, const std::string& alternateAddress,
+               ResponderScript script, std::string* why, bool* denied);
+    void Stop();
+
+    struct Received {
+        BerPacket packet;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::vector<Received> Requests() const;
+    int RequestCount() const;
+
+  private:
+    void Run();
+
+    int fd_ = -1;
+    int alternateFd_ = -1;
+    int stopPipe_[2] = {-1, -1};
+    ResponderScript script_;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<Received> received_;
+};
+
+}  // namespace zent_test
