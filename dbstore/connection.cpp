@@ -1,0 +1,269 @@
+#include "dbstore/connection.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "dbstore/default_db.h"
+#include "dbstore/nmdb_error.h"
+
+namespace dbstore {
+
+namespace {
+
+// Version 1 of the schema. Every key the table classes select by has an index: the id
+// columns are the tables' integer primary keys, and the group-object pair index also
+// serves selection by group alone (its leading column).
+constexpr const char* kSchemaV1 = R"sql(
+CREATE TABLE application (
+    applId          INTEGER PRIMARY KEY AUTOINCREMENT,
+    applGroupId     INTEGER NOT NULL,
+    tarnlinkVersion INTEGER NOT NULL,
+    menuSelector    INTEGER NOT NULL,
+    flags           INTEGER NOT NULL,
+    applTag         TEXT NOT NULL,
+    bitMap          TEXT NOT NULL,
+    menuItemStr     TEXT NOT NULL,
+    menuHelp        TEXT NOT NULL,
+    lineArgs        TEXT NOT NULL,
+    separator       TEXT NOT NULL
+);
+CREATE INDEX application_by_group ON application (applGroupId);
+CREATE INDEX application_by_tag ON application (applTag);
+CREATE INDEX application_by_flags ON application (flags);
+
+CREATE TABLE application_group (
+    applGroupId    INTEGER PRIMARY KEY AUTOINCREMENT,
+    applGroupTag   TEXT NOT NULL,
+    integrationDll TEXT NOT NULL
+);
+CREATE INDEX application_group_by_tag ON application_group (applGroupTag);
+
+CREATE TABLE application_type (
+    applGroupId INTEGER NOT NULL,
+    type        INTEGER NOT NULL,
+    subType     INTEGER NOT NULL
+);
+CREATE INDEX application_type_by_group ON application_type (applGroupId, type, subType);
+CREATE INDEX application_type_by_type ON application_type (type, subType);
+
+CREATE TABLE application_object (
+    applGroupId INTEGER NOT NULL,
+    oId         INTEGER NOT NULL
+);
+CREATE INDEX application_object_by_group ON application_object (applGroupId, oId);
+CREATE INDEX application_object_by_oid ON application_object (oId);
+
+CREATE TABLE nobj_subtype (
+    type        INTEGER NOT NULL,
+    subType     INTEGER NOT NULL,
+    typeName    TEXT NOT NULL,
+    subTypeName TEXT NOT NULL
+);
+CREATE UNIQUE INDEX nobj_subtype_by_type ON nobj_subtype (type, subType);
+CREATE INDEX nobj_subtype_by_subtype ON nobj_subtype (subType);
+
+PRAGMA user_version = 1;
+)sql";
+
+std::string Describe(sqlite3* db, int rc, const char* what, const std::string& path) {
+    std::string message = "database ";
+    message += path;
+    message += ": ";
+    message += what;
+    message += ": ";
+    // The connection's message is only about this failure while rc is its last result.
+    if (db != nullptr && sqlite3_extended_errcode(db) == rc) {
+        message += sqlite3_errmsg(db);
+    } else {
+        message += sqlite3_errstr(rc);
+    }
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+        message += " (held by another connection longer than the busy time-out of ";
+        message += std::to_string(BusyTimeoutMs());
+        message += " ms)";
+    }
+    return message;
+}
+
+}  // namespace
+
+std::shared_ptr<Connection> Connection::Open(const std::string& path, int busyTimeoutMs) {
+    const std::filesystem::path file(path);
+    if (file.has_parent_path()) {
+        std::error_code error;
+        std::filesystem::create_directories(file.parent_path(), error);
+        if (error) {
+            throw DbError("cannot create the database directory " + file.parent_path().string() +
+                              ": " + error.message(),
+                          0);
+        }
+    }
+
+    sqlite3* db = nullptr;
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = Describe(db, rc, "cannot open", path);
+        sqlite3_close(db);
+        throw DbError(message, rc);
+    }
+    std::shared_ptr<Connection> connection(new Connection(db, path));
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    connection->SetUpSchema();
+    return connection;
+}
+
+Connection::Connection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+
+Connection::~Connection() {
+    // sqlite3_close_v2 defers the close until statements are finalised; every Statement
+    // is scoped, so none is left by now.
+    sqlite3_close_v2(db_);
+}
+
+void Connection::SetUpSchema() {
+    auto readVersion = [this]() {
+        Statement version(*this, "PRAGMA user_version");
+        version.Step();
+        return version.ColumnInt(0);
+    };
+    // Reading the header is also what tells a file that is not a database.
+    long long version = readVersion();
+    if (version > kSchemaVersion) {
+        throw DbError("database " + path_ + " has schema version " + std::to_string(version) +
+                          ", newer than the version " + std::to_string(kSchemaVersion) +
+                          " this program understands",
+                      0);
+    }
+
+    // WAL lets readers go on while another process writes. Where the file system cannot
+    // hold a WAL index the mode stays as it was, which is slower but still correct.
+    Exec("PRAGMA journal_mode=WAL", "set the journal mode");
+
+    if (version == kSchemaVersion) {
+        return;
+    }
+    BeginTransaction();
+    try {
+        // Another process may have created the schema while this one waited for the lock.
+        version = readVersion();
+        if (version == 0) {
+            Exec(kSchemaV1, "create the schema");
+        }
+        Commit();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+}
+
+void Connection::Exec(const char* sql, const char* what) {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
+    sqlite3_free(error);
+    if (rc != SQLITE_OK) {
+        Fail(rc, what);
+    }
+}
+
+void Connection::Fail(int rc, const char* what) const {
+    throw DbError(Describe(db_, rc, what, path_), rc);
+}
+
+void Connection::BeginTransaction() {
+    Exec("BEGIN IMMEDIATE", "begin a transaction");
+}
+
+void Connection::Commit() {
+    Exec("COMMIT", "commit");
+}
+
+void Connection::Rollback() noexcept {
+    if (!sqlite3_get_autocommit(db_)) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+bool Connection::InTransaction() const {
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
+long long Connection::LastInsertRowId() const {
+    return sqlite3_last_insert_rowid(db_);
+}
+
+int Connection::Changes() const {
+    return sqlite3_changes(db_);
+}
+
+Statement::Statement(Connection& connection, const std::string& sql)
+    : connection_(connection), sql_(sql) {
+    const int rc = sqlite3_prepare_v2(connection.Handle(), sql.c_str(),
+                                      static_cast<int>(sql.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        connection.Fail(rc, "prepare a statement");
+    }
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
+
+void Statement::Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    constraintFailed_ = false;
+}
+
+void Statement::BindInt(int index, long long value) {
+    const int rc = sqlite3_bind_int64(stmt_, index, value);
+    if (rc != SQLITE_OK) {
+        connection_.Fail(rc, "bind a value");
+    }
+}
+
+void Statement::BindText(int index, const char* text, std::size_t length) {
+    const int rc =
+        sqlite3_bind_text(stmt_, index, text, static_cast<int>(length), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) {
+        connection_.Fail(rc, "bind a value");
+    }
+}
+
+bool Statement::Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        return false;
+    }
+    if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+        constraintFailed_ = true;
+        sqlite3_reset(stmt_);
+        return false;
+    }
+    sqlite3_reset(stmt_);
+    connection_.Fail(rc, sql_.c_str());
+}
+
+long long Statement::ColumnInt(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+const char* Statement::ColumnText(int column, std::size_t* length) const {
+    const unsigned char* text = sqlite3_column_text(stmt_, column);
+    *length = text == nullptr ? 0 : static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column));
+    return text == nullptr ? "" : reinterpret_cast<const char*>(text);
+}
+
+bool Statement::ColumnIsNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+}  // namespace dbstore

@@ -1,0 +1,153 @@
+#include "dbstore/default_db.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+#include "dbstore/default_connection.h"
+#include "dbstore/nmdb_error.h"
+// Until the platform's profile functions are on this branch the default location
+// cannot be found; DefaultDatabaseFile then says so.
+#if __has_include("platform/win32/profile.h")
+#include "platform/win32/path.h"
+#include "platform/win32/profile.h"
+#define ZENT_DBSTORE_HAVE_PROFILE 1
+#endif
+
+namespace dbstore {
+
+namespace {
+
+constexpr DWORD kPathSize = MAX_PATH;
+
+std::mutex& DefaultMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The default connection is shared by every table object of the process. It is held
+// weakly so that it closes with its last user, and strongly besides while a set-up object
+// exists, so that an install's successive record objects reuse one connection.
+struct DefaultState {
+    std::weak_ptr<Connection> open;
+    std::shared_ptr<Connection> held;
+    int setups = 0;
+};
+
+DefaultState& State() {
+    static DefaultState state;
+    return state;
+}
+
+[[maybe_unused]] bool IsAbsoluteWindowsPath(const std::string& path) {
+    if (!path.empty() && (path[0] == '\\' || path[0] == '/')) {
+        return true;
+    }
+    return path.size() >= 2 && path[1] == ':';
+}
+
+}  // namespace
+
+int BusyTimeoutMs() {
+    constexpr int kDefault = 5000;
+    const char* text = std::getenv("ZENT_DB_BUSY_TIMEOUT_MS");
+    if (text == nullptr || *text == '\0') {
+        return kDefault;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 0 || value > 3600000) {
+        return kDefault;
+    }
+    return static_cast<int>(value);
+}
+
+std::string DefaultDatabaseFile() {
+#ifndef ZENT_DBSTORE_HAVE_PROFILE
+    throw DbError("the platform's profile functions are not available", 0);
+#else
+    char iniFile[kPathSize] = "";
+    GetProfileStringA("Tarnlink user info", "INI file", "", iniFile, kPathSize);
+    if (iniFile[0] == '\0') {
+        throw DbError(
+            "no console INI file: WIN.INI has no \"INI file\" in section \"Tarnlink user info\"",
+            0);
+    }
+    char databasePath[kPathSize] = "";
+    GetPrivateProfileStringA("Setup", "Database Path", ".\\DATABASE", databasePath, kPathSize,
+                             iniFile);
+    std::string directory = databasePath;
+    if (directory.empty()) {
+        directory = ".\\DATABASE";
+    }
+    if (!IsAbsoluteWindowsPath(directory)) {
+        // Relative to the INI file's own directory; a bare INI file name lives in the
+        // Windows directory, where the profile functions look for it.
+        const std::string ini = iniFile;
+        const std::size_t cut = ini.find_last_of("\\/");
+        std::string base;
+        if (cut != std::string::npos) {
+            base = ini.substr(0, cut);
+        } else {
+            char windows[kPathSize] = "";
+            GetWindowsDirectoryA(windows, kPathSize);
+            base = windows;
+        }
+        if (directory.rfind(".\\", 0) == 0 || directory.rfind("./", 0) == 0) {
+            directory.erase(0, 2);
+        }
+        directory = base + "\\" + directory;
+    }
+    std::string host = ZentHostPath(directory.c_str());
+    while (host.size() > 1 && host.back() == '/') {
+        host.pop_back();
+    }
+    return host + "/" + kDatabaseFileName;
+#endif
+}
+
+std::shared_ptr<Connection> AcquireDefaultConnection() {
+    std::lock_guard<std::mutex> lock(DefaultMutex());
+    DefaultState& state = State();
+    if (auto connection = state.open.lock()) {
+        return connection;
+    }
+    auto connection = Connection::Open(DefaultDatabaseFile(), BusyTimeoutMs());
+    state.open = connection;
+    if (state.setups > 0) {
+        state.held = connection;
+    }
+    return connection;
+}
+
+void NoteSetupCreated() {
+    std::lock_guard<std::mutex> lock(DefaultMutex());
+    DefaultState& state = State();
+    if (state.setups++ == 0) {
+        state.held = state.open.lock();
+    }
+}
+
+void NoteSetupDestroyed() {
+    std::shared_ptr<Connection> closing;
+    {
+        std::lock_guard<std::mutex> lock(DefaultMutex());
+        DefaultState& state = State();
+        if (state.setups > 0 && --state.setups == 0) {
+            closing.swap(state.held);
+        }
+    }
+    // The last reference may close the file here, outside the lock.
+}
+
+void ResetDefaultConnection() {
+    std::shared_ptr<Connection> closing;
+    {
+        std::lock_guard<std::mutex> lock(DefaultMutex());
+        closing.swap(State().held);
+        State().open.reset();
+    }
+}
+
+}  // namespace dbstore

@@ -1,0 +1,33 @@
+// Where the default database lives, and its connection's lifetime.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/windef.h"
+
+namespace dbstore {
+
+// The file name of the database inside the console's database directory.
+inline constexpr const char* kDatabaseFileName = "zentdb.sqlite3";
+
+// The schema version this build writes and understands (PRAGMA user_version). A database
+// with a newer version is refused with DbError.
+inline constexpr int kSchemaVersion = 1;
+
+// The host path of the default database file: WIN.INI section "Tarnlink user info", key
+// "INI file" names the console INI file; its "Setup" / "Database Path" (default
+// ".\DATABASE") names the directory, relative to the INI file's own directory when it is
+// relative. Read afresh on each call. Throws DbError when WIN.INI names no INI file.
+ZENT_EXPORT std::string DefaultDatabaseFile();
+
+// Drops the set-up's hold on the default connection, so that the next SetPartitionMain
+// opens the database afresh (for tests that switch prefixes). Table objects still attached
+// keep the old connection until they are destroyed.
+ZENT_EXPORT void ResetDefaultConnection();
+
+// The busy time-out in milliseconds: how long an operation waits for a lock held by another
+// connection before DbError. 5000 unless the environment variable ZENT_DB_BUSY_TIMEOUT_MS
+// holds a non-negative number; read when a connection opens.
+ZENT_EXPORT int BusyTimeoutMs();
+
+}  // namespace dbstore
