@@ -1,0 +1,260 @@
+#include "platform/afx/file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/win32/path.h"
+
+namespace {
+
+int CauseOf(int err) {
+    switch (err) {
+        case ENOENT:
+            return CFileException::fileNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return CFileException::badPath;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+            return CFileException::accessDenied;
+        case EMFILE:
+        case ENFILE:
+            return CFileException::tooManyOpenFiles;
+        case ENOSPC:
+        case EDQUOT:
+            return CFileException::diskFull;
+        case EWOULDBLOCK:
+            return CFileException::sharingViolation;
+        case EBADF:
+            return CFileException::invalidFile;
+        case EIO:
+            return CFileException::hardIO;
+        default:
+            return CFileException::genericException;
+    }
+}
+
+const char* DescribeCause(int cause) {
+    switch (cause) {
+        case CFileException::none:
+            return "no error";
+        case CFileException::fileNotFound:
+            return "file not found";
+        case CFileException::badPath:
+            return "bad path";
+        case CFileException::tooManyOpenFiles:
+            return "too many open files";
+        case CFileException::accessDenied:
+            return "access denied";
+        case CFileException::invalidFile:
+            return "invalid file";
+        case CFileException::badSeek:
+            return "bad seek";
+        case CFileException::hardIO:
+            return "hardware I/O error";
+        case CFileException::sharingViolation:
+            return "sharing violation";
+        case CFileException::lockViolation:
+            return "lock violation";
+        case CFileException::diskFull:
+            return "disk full";
+        case CFileException::endOfFile:
+            return "end of file";
+        default:
+            return "file error";
+    }
+}
+
+void Fill(CFileException* error, int cause, int err, const char* name) {
+    if (error) {
+        error->m_cause = cause;
+        error->m_lOsError = err;
+        error->m_strFileName = name;
+    }
+}
+
+}  // namespace
+
+CString CFileException::GetErrorMessage() const {
+    CString text;
+    text.Format("%s: %s",
+                m_strFileName.GetLength() ? static_cast<const char*>(m_strFileName) : "(no name)",
+                DescribeCause(m_cause));
+    return text;
+}
+
+CFile::CFile(const char* fileName, UINT openFlags) {
+    CFileException error;
+    if (!Open(fileName, openFlags, &error)) {
+        throw new CFileException(error.m_cause, error.m_lOsError, error.m_strFileName);
+    }
+}
+
+CFile::~CFile() {
+    if (m_hFile != hFileNull) {
+        Abort();
+    }
+}
+
+BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
+    if (m_hFile != hFileNull || !fileName || !*fileName) {
+        Fill(error,
+             m_hFile != hFileNull ? CFileException::genericException : CFileException::badPath, -1,
+             fileName);
+        return FALSE;
+    }
+    const std::string host = ZentHostPath(fileName);
+    if (host.empty()) {
+        Fill(error, CFileException::badPath, -1, fileName);
+        return FALSE;
+    }
+    const UINT access = openFlags & 0x3;
+    const bool writing = access == modeWrite || access == modeReadWrite;
+    int flags = O_CLOEXEC | (access == modeWrite       ? O_WRONLY
+                             : access == modeReadWrite ? O_RDWR
+                                                       : O_RDONLY);
+    if (openFlags & modeCreate) {
+        flags |= O_CREAT;
+    }
+    if (writing) {
+        // A file marked read-only stays so even for a fully privileged process.
+        struct stat st;
+        if (::stat(host.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) {
+            Fill(error, CFileException::accessDenied, EACCES, fileName);
+            return FALSE;
+        }
+    }
+    int fd = ::open(host.c_str(), flags, 0644);
+    if (fd < 0) {
+        const int err = errno;
+        Fill(error, CauseOf(err), err, fileName);
+        return FALSE;
+    }
+    // Sharing between openers: exclusive openers (and compatibility-mode writers) lock
+    // the file for themselves, everyone else shares. Plain readers share even in
+    // compatibility mode, so that checking a file's presence never blocks another reader.
+    const UINT share = openFlags & 0x70;
+    const bool exclusive = share == shareExclusive || (share == shareCompat && writing);
+    int rc;
+    while ((rc = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+        const int err = errno;
+        ::close(fd);
+        Fill(error, err == EWOULDBLOCK ? CFileException::sharingViolation : CauseOf(err), err,
+             fileName);
+        return FALSE;
+    }
+    // Truncate only once the file is ours: another opener's exclusive file stays intact.
+    if ((openFlags & modeCreate) && !(openFlags & modeNoTruncate) && ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        Fill(error, CauseOf(err), err, fileName);
+        return FALSE;
+    }
+    m_hFile = fd;
+    m_strFileName = fileName;
+    return TRUE;
+}
+
+void CFile::ThrowOsError(int err) const {
+    throw new CFileException(CauseOf(err), err, m_strFileName);
+}
+
+void CFile::Close() {
+    if (m_hFile == hFileNull) {
+        return;
+    }
+    const int fd = m_hFile;
+    m_hFile = hFileNull;
+    // Not retried on EINTR: the descriptor may already be reused.
+    if (::close(fd) != 0 && errno != EINTR) {
+        ThrowOsError(errno);
+    }
+}
+
+void CFile::Abort() {
+    if (m_hFile != hFileNull) {
+        ::close(m_hFile);
+        m_hFile = hFileNull;
+    }
+}
+
+UINT CFile::Read(void* buffer, UINT count) {
+    if (m_hFile == hFileNull) {
+        ThrowOsError(EBADF);
+    }
+    char* p = static_cast<char*>(buffer);
+    UINT done = 0;
+    while (done < count) {
+        ssize_t n = ::read(m_hFile, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowOsError(errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<UINT>(n);
+    }
+    return done;
+}
+
+void CFile::Write(const void* buffer, UINT count) {
+    if (m_hFile == hFileNull) {
+        ThrowOsError(EBADF);
+    }
+    const char* p = static_cast<const char*>(buffer);
+    UINT done = 0;
+    while (done < count) {
+        ssize_t n = ::write(m_hFile, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowOsError(errno);
+        }
+        done += static_cast<UINT>(n);
+    }
+}
+
+void CFile::Flush() {
+    if (m_hFile != hFileNull && ::fsync(m_hFile) != 0 && errno != EINVAL) {
+        ThrowOsError(errno);
+    }
+}
+
+std::uint64_t CFile::Seek(std::int64_t offset, UINT from) {
+    const int whence = from == current ? SEEK_CUR : from == end ? SEEK_END : SEEK_SET;
+    off_t at = ::lseek(m_hFile, static_cast<off_t>(offset), whence);
+    if (at < 0) {
+        throw new CFileException(CFileException::badSeek, errno, m_strFileName);
+    }
+    return static_cast<std::uint64_t>(at);
+}
+
+std::uint64_t CFile::GetLength() const {
+    struct stat st;
+    if (::fstat(m_hFile, &st) != 0) {
+        ThrowOsError(errno);
+    }
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::uint64_t CFile::GetPosition() const {
+    off_t at = ::lseek(m_hFile, 0, SEEK_CUR);
+    if (at < 0) {
+        ThrowOsError(errno);
+    }
+    return static_cast<std::uint64_t>(at);
+}
