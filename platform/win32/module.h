@@ -1,0 +1,25 @@
+// Loading modules (shared objects) by Windows path, and the built-in module registry.
+//
+// LoadLibraryA maps the name through the prefix (so g:\dir\mod.dll loads whatever shared
+// object the g: drive holds at that place, whatever its suffix) and loads it with all
+// symbols resolved and kept local to the module. A name registered with
+// ZentRegisterBuiltinProc (case-insensitive, with or without ".dll") loads without
+// touching the disk. Failures return NULL/FALSE and never crash.
+// Loading and freeing are reference counted like dlopen/dlclose. Thread-safe.
+#pragma once
+
+#include "platform/win32/windef.h"
+
+// The module's handle, or NULL when it cannot be loaded (the reason goes to the debugger
+// output channel).
+HMODULE LoadLibraryA(LPCSTR fileName);
+
+// The exported procedure named `procName`, or NULL.
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+
+// TRUE when the handle was valid. The handle must not be used after its last FreeLibrary.
+BOOL FreeLibrary(HMODULE module);
+
+// Makes `procName` of the built-in module `moduleName` available to LoadLibraryA and
+// GetProcAddress. Registering the same name again replaces the procedure.
+void ZentRegisterBuiltinProc(const char* moduleName, const char* procName, FARPROC proc);

@@ -1,0 +1,136 @@
+#include "platform/win32/module.h"
+
+#include <cctype>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include <dlfcn.h>
+
+#include "platform/afx/cstring.h"
+#include "platform/win32/debug.h"
+#include "platform/win32/path.h"
+
+namespace {
+
+// A module made of procedures registered in-process. Its address is its handle, which
+// never collides with a dlopen handle and is far above 32.
+struct BuiltinModule {
+    std::map<std::string, FARPROC> procs;
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, std::unique_ptr<BuiltinModule>> modules;  // by normalised name
+    std::set<const void*> builtins;                                 // handles of the modules above
+    std::map<void*, int> loaded;  // dlopen handles given out, with their counts
+};
+
+Registry& Modules() {
+    static Registry* registry = new Registry;  // lives until exit, past static destructors
+    return *registry;
+}
+
+// Lower case, without a trailing ".dll": "WSOCK32.DLL" and "wsock32" name one module.
+std::string BuiltinKey(const char* name) {
+    std::string key(name);
+    for (char& c : key) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (key.size() > 4 && key.compare(key.size() - 4, 4, ".dll") == 0) {
+        key.resize(key.size() - 4);
+    }
+    return key;
+}
+
+}  // namespace
+
+void ZentRegisterBuiltinProc(const char* moduleName, const char* procName, FARPROC proc) {
+    if (!moduleName || !*moduleName || !procName || !*procName) {
+        return;
+    }
+    Registry& r = Modules();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto& module = r.modules[BuiltinKey(moduleName)];
+    if (!module) {
+        module = std::make_unique<BuiltinModule>();
+        r.builtins.insert(module.get());
+    }
+    module->procs[procName] = proc;
+}
+
+HMODULE LoadLibraryA(LPCSTR fileName) {
+    if (!fileName || !*fileName) {
+        return nullptr;
+    }
+    Registry& r = Modules();
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto it = r.modules.find(BuiltinKey(fileName));
+        if (it != r.modules.end()) {
+            return reinterpret_cast<HMODULE>(it->second.get());
+        }
+    }
+    const std::string host = ZentHostPath(fileName);
+    if (host.empty()) {
+        CString msg;
+        msg.Format("LoadLibraryA: no host path for %s\n", fileName);
+        OutputDebugStringA(msg);
+        return nullptr;
+    }
+    // A name without a slash would make dlopen search the library path; the caller means
+    // a file relative to the current directory.
+    const std::string target = host.find('/') == std::string::npos ? "./" + host : host;
+    void* handle = ::dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        CString msg;
+        msg.Format("LoadLibraryA: cannot load %s: %s\n", fileName, why ? why : "unknown error");
+        OutputDebugStringA(msg);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(r.mutex);
+    ++r.loaded[handle];
+    return reinterpret_cast<HMODULE>(handle);
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
+    if (!module || !procName || !*procName) {
+        return nullptr;
+    }
+    Registry& r = Modules();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.builtins.count(module)) {
+        const auto* builtin = reinterpret_cast<const BuiltinModule*>(module);
+        auto it = builtin->procs.find(procName);
+        return it == builtin->procs.end() ? nullptr : it->second;
+    }
+    if (!r.loaded.count(reinterpret_cast<void*>(module))) {
+        return nullptr;  // not a handle we gave out (or already freed)
+    }
+    return reinterpret_cast<FARPROC>(::dlsym(reinterpret_cast<void*>(module), procName));
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    if (!module) {
+        return FALSE;
+    }
+    Registry& r = Modules();
+    void* handle = reinterpret_cast<void*>(module);
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (r.builtins.count(module)) {
+            return TRUE;  // built-in modules stay for the life of the process
+        }
+        auto it = r.loaded.find(handle);
+        if (it == r.loaded.end()) {
+            return FALSE;
+        }
+        if (--it->second == 0) {
+            r.loaded.erase(it);
+        }
+    }
+    return ::dlclose(handle) == 0 ? TRUE : FALSE;
+}

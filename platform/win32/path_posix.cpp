@@ -1,0 +1,219 @@
+#include "platform/win32/path.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <pwd.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/win32/filesys.h"
+#include "platform/win32/host_fs.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+void MakeDirs(const std::string& path) {
+    // Creates each missing ancestor; an existing one (or a race with another process
+    // creating it) is fine.
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at == path.size() || path[at] == '/') {
+            std::string part = path.substr(0, at);
+            if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+                return;
+            }
+        }
+    }
+}
+
+std::string HomeDir() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) {
+        return home;
+    }
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    char buf[4096];
+    if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir) {
+        return found->pw_dir;
+    }
+    return "/tmp";
+}
+
+std::vector<std::string> SplitComponents(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : path) {
+        if (c == '\\' || c == '/') {
+            if (!cur.empty()) {
+                parts.push_back(cur);
+            }
+            cur.clear();
+        } else {
+            cur.push_back(c);
+        }
+    }
+    if (!cur.empty()) {
+        parts.push_back(cur);
+    }
+    return parts;
+}
+
+// The name under which `name` exists in host directory `dir`: the exact name when it
+// exists, else the first entry that matches ignoring case, else "".
+std::string FindEntry(const std::string& dir, const std::string& name) {
+    if (name == "." || name == ".." || Exists(dir + "/" + name)) {
+        return name;
+    }
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) {
+        return std::string();
+    }
+    std::string found;
+    while (struct dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+// Appends the components to `base` (a host directory, "" for the current directory),
+// matching each case-insensitively while the directories exist.
+std::string MapComponents(std::string base, const std::vector<std::string>& parts) {
+    bool searching = true;
+    for (const auto& part : parts) {
+        std::string name = part;
+        if (searching) {
+            std::string found = FindEntry(base.empty() ? "." : base, part);
+            if (found.empty()) {
+                searching = false;  // nothing below a missing name can exist
+            } else {
+                name = found;
+            }
+        }
+        if (!base.empty() && base.back() != '/') {
+            base += '/';
+        }
+        base += name;
+    }
+    return base;
+}
+
+bool EndsWithSeparator(const char* path) {
+    size_t n = std::strlen(path);
+    return n > 0 && (path[n - 1] == '\\' || path[n - 1] == '/');
+}
+
+}  // namespace
+
+namespace zent_host {
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ChangeDirectory(const std::string& path) {
+    return ::chdir(path.c_str()) == 0;
+}
+
+}  // namespace zent_host
+
+std::string ZentPrefixDir() {
+    const char* env = std::getenv("ZENT_PREFIX");
+    std::string prefix = (env && *env) ? std::string(env) : HomeDir() + "/.zent";
+    while (prefix.size() > 1 && prefix.back() == '/') {
+        prefix.pop_back();
+    }
+    const std::string windows = prefix + "/drive_c/windows";
+    if (!zent_host::IsDirectory(windows)) {
+        MakeDirs(windows);
+    }
+    const std::string devices = prefix + "/dosdevices";
+    if (!zent_host::IsDirectory(devices)) {
+        MakeDirs(devices);
+    }
+    const std::string c = devices + "/c:";
+    struct stat st;
+    if (::lstat(c.c_str(), &st) != 0) {
+        // A failure here (another process won the race) leaves a usable link as well.
+        (void)::symlink("../drive_c", c.c_str());
+    }
+    return prefix;
+}
+
+std::string ZentDriveRoot(char letter) {
+    if (!std::isalpha(static_cast<unsigned char>(letter))) {
+        return std::string();
+    }
+    const std::string devices = ZentPrefixDir() + "/dosdevices/";
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    for (char l : {lower, upper}) {
+        std::string root = devices + l + ":";
+        if (zent_host::IsDirectory(root)) {
+            return root;
+        }
+    }
+    return std::string();
+}
+
+std::string ZentHostPath(const char* windowsPath) {
+    if (!windowsPath || !*windowsPath) {
+        return std::string();
+    }
+    if (windowsPath[0] == '/') {
+        return windowsPath;
+    }
+    const bool hasDrive =
+        std::isalpha(static_cast<unsigned char>(windowsPath[0])) && windowsPath[1] == ':';
+    const bool rooted = windowsPath[0] == '\\';
+    if (rooted && windowsPath[1] == '\\') {
+        return std::string();  // network path
+    }
+    if (!hasDrive && !rooted) {
+        std::string mapped = MapComponents(std::string(), SplitComponents(windowsPath));
+        if (EndsWithSeparator(windowsPath)) {
+            mapped += '/';
+        }
+        return mapped;
+    }
+    char full[4 * MAX_PATH];
+    DWORD n = GetFullPathNameA(windowsPath, sizeof full, full, nullptr);
+    if (n == 0 || n >= sizeof full || full[1] != ':') {
+        return std::string();
+    }
+    std::string root = ZentDriveRoot(full[0]);
+    if (root.empty()) {
+        return std::string();
+    }
+    std::string mapped = MapComponents(root, SplitComponents(full + 2));
+    if (EndsWithSeparator(full) && mapped.back() != '/') {
+        mapped += '/';
+    }
+    return mapped;
+}
+
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
+    static const char kWindows[] = "C:\\WINDOWS";
+    const UINT length = sizeof kWindows - 1;
+    ZentPrefixDir();  // make sure the directory exists for whoever asks where it is
+    if (!buffer || size < length + 1) {
+        return length + 1;
+    }
+    std::memcpy(buffer, kWindows, length + 1);
+    return length;
+}

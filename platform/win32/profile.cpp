@@ -1,0 +1,340 @@
+#include "platform/win32/profile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <strings.h>
+
+#include "platform/win32/path.h"
+#include "platform/win32/profile_store.h"
+
+namespace {
+
+constexpr const char* kWinIni = "WIN.INI";
+constexpr std::string_view kBlanks = " \t\r\v\f";
+
+std::string_view Trim(std::string_view s) {
+    size_t first = s.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    size_t last = s.find_last_not_of(kBlanks);
+    return s.substr(first, last - first + 1);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// One line of an INI file as it was read (without its line end), and what it is.
+struct Line {
+    enum Kind { kOther, kSection, kKey } kind = kOther;
+    std::string text;
+    std::string name;   // section or key name, trimmed
+    std::string value;  // key value, trimmed and unquoted
+};
+
+Line Classify(std::string text) {
+    Line line;
+    line.text = std::move(text);
+    std::string_view t = Trim(line.text);
+    if (t.empty() || t[0] == ';') {
+        return line;
+    }
+    if (t[0] == '[') {
+        size_t close = t.find(']');
+        line.kind = Line::kSection;
+        line.name =
+            Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        return line;
+    }
+    size_t eq = t.find('=');
+    if (eq == std::string_view::npos) {
+        return line;  // not a key: kept as it is, invisible to look-ups
+    }
+    line.kind = Line::kKey;
+    line.name = Trim(t.substr(0, eq));
+    std::string_view v = Trim(t.substr(eq + 1));
+    if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) {
+        v = v.substr(1, v.size() - 2);
+    }
+    line.value = v;
+    return line;
+}
+
+// An INI file split into lines, remembering its line-end style so a rewrite keeps it.
+struct IniText {
+    std::vector<Line> lines;
+    bool crlf = false;
+
+    explicit IniText(const std::string& text) {
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t nl = text.find('\n', at);
+            size_t end = nl == std::string::npos ? text.size() : nl;
+            std::string raw = text.substr(at, end - at);
+            if (!raw.empty() && raw.back() == '\r') {
+                raw.pop_back();
+                if (lines.empty()) {
+                    crlf = true;
+                }
+            }
+            lines.push_back(Classify(std::move(raw)));
+            at = end + 1;
+        }
+    }
+
+    // Index of the first header of `section`, or -1.
+    long FindSection(std::string_view section, size_t from = 0) const {
+        for (size_t i = from; i < lines.size(); ++i) {
+            if (lines[i].kind == Line::kSection && SameName(lines[i].name, section)) {
+                return static_cast<long>(i);
+            }
+        }
+        return -1;
+    }
+
+    // One past the last line of the section whose header is at `header`.
+    size_t SectionEnd(size_t header) const {
+        size_t i = header + 1;
+        while (i < lines.size() && lines[i].kind != Line::kSection) {
+            ++i;
+        }
+        return i;
+    }
+
+    const Line* FindKey(std::string_view section, std::string_view key) const {
+        long header = FindSection(section);
+        if (header < 0) {
+            return nullptr;
+        }
+        for (size_t i = header + 1; i < SectionEnd(header); ++i) {
+            if (lines[i].kind == Line::kKey && SameName(lines[i].name, key)) {
+                return &lines[i];
+            }
+        }
+        return nullptr;
+    }
+
+    std::string Join() const {
+        const char* eol = crlf ? "\r\n" : "\n";
+        std::string out;
+        for (const auto& line : lines) {
+            out += line.text;
+            out += eol;
+        }
+        return out;
+    }
+};
+
+// The host path of a profile file: a bare name lives in the Windows directory.
+std::string ProfileHostPath(const char* fileName) {
+    if (!fileName || !*fileName) {
+        return std::string();
+    }
+    if (!std::strpbrk(fileName, "\\/:")) {
+        return ZentHostPath((std::string("C:\\WINDOWS\\") + fileName).c_str());
+    }
+    return ZentHostPath(fileName);
+}
+
+DWORD CopyValue(std::string_view value, LPSTR buffer, DWORD size) {
+    if (!buffer || size == 0) {
+        return 0;
+    }
+    size_t n = std::min<size_t>(value.size(), size - 1);
+    std::memcpy(buffer, value.data(), n);
+    buffer[n] = '\0';
+    return static_cast<DWORD>(n);
+}
+
+// Copies a list of names, each NUL-terminated, followed by an empty name. A list that
+// does not fit is cut, still ends with two NULs, and the result is size-2.
+DWORD CopyList(const std::vector<std::string_view>& names, LPSTR buffer, DWORD size) {
+    if (!buffer || size == 0) {
+        return 0;
+    }
+    std::string list;
+    for (auto name : names) {
+        list.append(name);
+        list.push_back('\0');
+    }
+    if (list.size() + 1 <= size) {
+        std::memcpy(buffer, list.data(), list.size());
+        buffer[list.size()] = '\0';
+        return static_cast<DWORD>(list.size());
+    }
+    if (size < 2) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    std::memcpy(buffer, list.data(), size - 2);
+    buffer[size - 2] = '\0';
+    buffer[size - 1] = '\0';
+    return size - 2;
+}
+
+std::string_view DefaultOf(LPCSTR defaultValue) {
+    // Trailing blanks of the default are dropped, as for values read from the file.
+    std::string_view d = defaultValue ? defaultValue : "";
+    size_t last = d.find_last_not_of(kBlanks);
+    return last == std::string_view::npos ? std::string_view() : d.substr(0, last + 1);
+}
+
+bool HasLineBreak(LPCSTR text) {
+    return text && std::strpbrk(text, "\r\n");
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                               DWORD size, LPCSTR fileName) {
+    if (!buffer || size == 0) {
+        return 0;
+    }
+    std::string text;
+    const std::string path = ProfileHostPath(fileName);
+    if (path.empty() || zent_profile::ReadWholeFile(path, &text) != zent_profile::ReadResult::kOk) {
+        text.clear();
+    }
+    const IniText ini(text);
+
+    if (!section) {
+        std::vector<std::string_view> names;
+        for (const auto& line : ini.lines) {
+            if (line.kind == Line::kSection) {
+                names.push_back(line.name);
+            }
+        }
+        return CopyList(names, buffer, size);
+    }
+    if (!key) {
+        long header = ini.FindSection(section);
+        if (header < 0) {
+            return CopyValue(DefaultOf(defaultValue), buffer, size);
+        }
+        std::vector<std::string_view> names;
+        for (size_t i = header + 1; i < ini.SectionEnd(header); ++i) {
+            if (ini.lines[i].kind == Line::kKey) {
+                names.push_back(ini.lines[i].name);
+            }
+        }
+        return CopyList(names, buffer, size);
+    }
+    const Line* found = ini.FindKey(section, key);
+    return CopyValue(found ? found->value : DefaultOf(defaultValue), buffer, size);
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
+    // A line break inside a name or value would write lines of its own into the file
+    // (another key, another section): refuse instead of corrupting it.
+    if (!section || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
+        std::strchr(section, ']') || (key && std::strchr(key, '='))) {
+        return FALSE;
+    }
+    const std::string path = ProfileHostPath(fileName);
+    if (path.empty()) {
+        return FALSE;
+    }
+    auto edit = [&](std::string& text, bool exists, bool* write) {
+        IniText ini(text);
+        auto& lines = ini.lines;
+        if (!key || !value) {
+            // Deletions: every matching section (or key in it), so nothing of it is left.
+            for (long h = ini.FindSection(section); h >= 0; h = ini.FindSection(section, h + 1)) {
+                size_t end = ini.SectionEnd(h);
+                if (!key) {
+                    lines.erase(lines.begin() + h, lines.begin() + end);
+                    *write = true;
+                    h -= 1;
+                    continue;
+                }
+                for (size_t i = h + 1; i < end;) {
+                    if (lines[i].kind == Line::kKey && SameName(lines[i].name, key)) {
+                        lines.erase(lines.begin() + i);
+                        --end;
+                        *write = true;
+                    } else {
+                        ++i;
+                    }
+                }
+            }
+        } else {
+            const std::string entry = std::string(Trim(key)) + "=" + value;
+            long header = ini.FindSection(section);
+            if (header < 0) {
+                if (!lines.empty() && !Trim(lines.back().text).empty()) {
+                    lines.push_back(Classify(""));
+                }
+                lines.push_back(Classify("[" + std::string(section) + "]"));
+                lines.push_back(Classify(entry));
+            } else {
+                size_t end = ini.SectionEnd(header);
+                bool replaced = false;
+                for (size_t i = header + 1; i < end && !replaced; ++i) {
+                    if (lines[i].kind == Line::kKey && SameName(lines[i].name, key)) {
+                        // Keep the name as the file spells it.
+                        lines[i] = Classify(std::string(lines[i].name) + "=" + value);
+                        replaced = true;
+                    }
+                }
+                if (!replaced) {
+                    // After the section's last non-blank line, before the gap to the next.
+                    size_t at = end;
+                    while (at > static_cast<size_t>(header) + 1 &&
+                           Trim(lines[at - 1].text).empty()) {
+                        --at;
+                    }
+                    lines.insert(lines.begin() + at, Classify(entry));
+                }
+            }
+            *write = true;
+        }
+        if (*write) {
+            text = ini.Join();
+        }
+        (void)exists;
+        return true;
+    };
+    return zent_profile::UpdateFile(path, edit) ? TRUE : FALSE;
+}
+
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) {
+    char buf[64];
+    if (!key || GetPrivateProfileStringA(section, key, "", buf, sizeof buf, fileName) == 0) {
+        return static_cast<UINT>(defaultValue);
+    }
+    const char* p = buf;
+    while (*p == ' ' || *p == '\t') {
+        ++p;
+    }
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    // Wraps like the 32-bit arithmetic callers expect, never overflows.
+    UINT n = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
+        n = n * 10u + static_cast<UINT>(*p - '0');
+        ++p;
+    }
+    return negative ? 0u - n : n;
+}
+
+DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size) {
+    return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, kWinIni);
+}
+
+BOOL WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value) {
+    return WritePrivateProfileStringA(section, key, value, kWinIni);
+}
+
+UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue) {
+    return GetPrivateProfileIntA(section, key, defaultValue, kWinIni);
+}

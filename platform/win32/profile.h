@@ -1,0 +1,31 @@
+// Profile (INI) files with the Windows semantics callers rely on.
+//
+// A file name without a directory lives in the Windows directory (C:\WINDOWS); the
+// Profile forms use WIN.INI there. Sections and keys match case-insensitively; blanks
+// around keys and values are trimmed, and a value in matching quotes loses them.
+//
+// Reads (result = characters copied, without the NUL):
+//   - a value longer than size-1 is cut to size-1 and the result is size-1;
+//   - key == NULL copies the section's key names, each NUL-terminated, with an empty
+//     name at the end; section == NULL does the same with the section names. When the
+//     list does not fit it is cut and the result is size-2;
+//   - a missing file, section or key gives `defaultValue` (NULL = "").
+// Writes return TRUE on success, FALSE when the file cannot be written (read-only file or
+// directory, no such directory); then the file is left as it was. A NULL value deletes the
+// key, a NULL key deletes the section. A write replaces the file atomically and holds an
+// exclusive lock across its read-modify-write, so concurrent writers in other processes
+// lose nothing. Comments, unknown lines and the case of existing names are kept.
+#pragma once
+
+#include "platform/win32/windef.h"
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                               DWORD size, LPCSTR fileName);
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+// The value read as a decimal number (leading blanks and sign allowed, reading stops at
+// the first non-digit); `defaultValue` when the key is missing; 0 for a non-numeric value.
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
+
+DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size);
+BOOL WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value);
+UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue);

@@ -1,0 +1,26 @@
+// File access behind the profile functions: whole-file reads and locked, atomic
+// read-modify-write. Internal to the platform.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace zent_profile {
+
+enum class ReadResult { kOk, kMissing, kError };
+
+// Reads the whole file at host path `path` into `text`.
+ReadResult ReadWholeFile(const std::string& path, std::string* text);
+
+// Edits the file at host path `path` under an exclusive lock held across the read and the
+// write (a lock file beside it, so it survives the file being replaced). `edit` receives
+// the current text (empty when the file is missing) and whether the file exists; it
+// returns false to abandon the update without writing, and leaves `*write` false when
+// nothing needs writing. The new text replaces the file atomically (a temporary file
+// beside it, then rename), keeping the file's permissions.
+// Returns false when the file or its directory is not writable or any step fails; the
+// file is then unchanged.
+bool UpdateFile(const std::string& path,
+                const std::function<bool(std::string& text, bool exists, bool* write)>& edit);
+
+}  // namespace zent_profile
