@@ -1,0 +1,68 @@
+// The timer service: many timers with small handles on one 500 ms system timer.
+//
+// Callers create timers identified by 16-bit handles (1 to 4096). One system timer of the
+// calling thread's message queue ticks every 500 ms and sweeps all timers: a due timer
+// either posts a message to its window or calls its callback. Completion therefore happens
+// only while the thread reads and dispatches its messages; the resolution of every timer
+// is the 500 ms tick.
+//
+// Single-threaded: every function, the tick and every callback run on the thread that
+// created the first timer; nothing is locked. A callback may create, cancel, enable and
+// disable timers, including its own.
+#pragma once
+
+#include "platform/win32/message.h"
+#include "platform/win32/windef.h"
+
+// Called when a timer without a window is due: (window = always 0, message, handle,
+// current tick count, user value). The result is ignored. The user value is pointer-wide
+// so that it can carry the address of the caller's state.
+using TimerCallback = LONG (*)(HWND window, UINT message, LONG handle, DWORD tickCount,
+                               DWORD_PTR userValue);
+
+// Period of the one system timer that drives the service.
+constexpr UINT NMS_TIMER_TICK_MS = 500;
+// Handles run from 1 to this value.
+constexpr LONG NMS_TIMER_MAX_HANDLE = 4096;
+
+// Creates (handle 0) or re-arms (an existing handle) a timer that fires every `interval`
+// ms (0 = never) from now on, and starts the service when it is stopped.
+// With a window and no callback the timer posts `message` (WM_TIMER when 0) to the window
+// with wParam = handle and lParam = user value; otherwise it calls `callback` with
+// `userValue`, and a given message is ignored (the callback receives WM_TIMER). Re-arming
+// revives a timer cancelled since the last tick. Returns the handle, or 0 when all 4096
+// handles are in use or `handle` names no timer.
+// A caller whose user value points to storage must cancel the timer before the storage
+// goes away.
+LONG nms_timer_create(HWND window, LONG handle, DWORD interval, TimerCallback callback,
+                      UINT message, DWORD_PTR userValue);
+
+// Marks the timer cancelled: it never fires again and is removed at the next tick (so a
+// callback may cancel any timer, its own included). 0 = done, 1 = no such handle.
+LONG nms_timer_cancel(LONG handle);
+
+// Enable or disable one timer: a disabled timer keeps its schedule but produces nothing.
+// 1 = done, 0 = no such handle.
+LONG nms_timer_enable(LONG handle);
+LONG nms_timer_disable(LONG handle);
+// 1 when the timer is enabled, 0 when it is disabled or there is no such handle.
+LONG nms_timer_is_enabled(LONG handle);
+
+// Set or clear the enabled (or paused) state of every timer. Always 1.
+LONG nms_timer_enable_all();
+LONG nms_timer_disable_all();
+LONG nms_timer_pause_all();
+LONG nms_timer_resume_all();
+
+// Creates the timer table and the 500 ms system timer when they do not exist. The system
+// timer is set on `window` when one is given, else as a thread timer of the calling
+// thread. Always 0.
+LONG nms_timer_start_service(HWND window);
+
+// The system timer's procedure: sweeps all timers with `tickCount` as the current time.
+// When it finds no timer at all it stops the service (table and system timer) until the
+// next nms_timer_create.
+void CALLBACK nms_timer_tick(HWND window, UINT message, UINT_PTR timerId, DWORD tickCount);
+
+// True while the service runs (a table exists). For tests and diagnostics.
+bool nms_timer_service_running();

@@ -1,0 +1,33 @@
+// Windows with a window procedure: the little of the window manager that the system needs.
+//
+// Windows belong to the thread that created them and are known only on that thread:
+// IsWindow, PostMessageA and DispatchMessageA on another thread do not see them. This is
+// the same-thread use the platform's window functions are put to here; nothing posts
+// across threads.
+#pragma once
+
+#include "platform/win32/windef.h"
+
+using WNDPROC = LRESULT(CALLBACK*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+#define WM_NULL 0x0000
+#define WM_DESTROY 0x0002
+
+// Creates a window on the calling thread whose messages go to `proc`. Returns the new
+// window, or 0 when `proc` is null. Window handles are never reused within a process, so a
+// stale handle stays invalid.
+HWND ZentCreateWindow(WNDPROC proc);
+
+// Sends WM_DESTROY to the window procedure, then forgets the window and kills its timers.
+// Messages already posted to it stay queued; dispatching them does nothing. FALSE when
+// `window` is not a window of this thread. A window procedure may destroy its own window.
+BOOL DestroyWindow(HWND window);
+
+// TRUE when `window` is a live window of the calling thread.
+BOOL IsWindow(HWND window);
+
+// Calls the window procedure at once (no queue). 0 when `window` is not a live window.
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Default processing for messages a window procedure does not handle: nothing, result 0.
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,405 @@
+#include "platform/winsock/winsock.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/winsock/winsock_internal.h"
+#include "platform/winsock/winsock_sys.h"
+
+namespace {
+
+std::atomic<int> g_startups{0};
+
+// Sockets are file descriptors; anything that does not fit an int is no socket.
+bool ToDescriptor(SOCKET s, int* fd) {
+    if (s == INVALID_SOCKET || s > static_cast<SOCKET>(0x7fffffff)) {
+        return false;
+    }
+    *fd = static_cast<int>(s);
+    return true;
+}
+
+// Common entry checks: start-up done and a plausible socket.
+bool Enter(SOCKET s, int* fd) {
+    if (!ZentRequireStartup()) {
+        return false;
+    }
+    if (!ToDescriptor(s, fd)) {
+        ZentFail(WSAENOTSOCK);
+        return false;
+    }
+    return true;
+}
+
+bool IsInetAddress(const sockaddr* name, int length) {
+    if (name == nullptr || length < static_cast<int>(sizeof(sockaddr_in))) {
+        ZentFail(WSAEFAULT);
+        return false;
+    }
+    if (name->sa_family != AF_INET) {
+        ZentFail(WSAEAFNOSUPPORT);
+        return false;
+    }
+    return true;
+}
+
+// An optional out-address with its length: both null, or room for an IPv4 address.
+bool OutAddressFits(const sockaddr* address, const int* length) {
+    if (address == nullptr) {
+        return true;
+    }
+    if (length == nullptr || *length < static_cast<int>(sizeof(sockaddr_in))) {
+        ZentFail(WSAEFAULT);
+        return false;
+    }
+    return true;
+}
+
+int Succeed(int result) {
+    WSASetLastError(0);
+    return result;
+}
+
+// The data calls return byte counts as an int; a longer buffer is taken only in part.
+std::size_t ClampLength(int length) {
+    return length < 0 ? 0 : static_cast<std::size_t>(length);
+}
+
+}  // namespace
+
+bool ZentRequireStartup() {
+    if (g_startups.load(std::memory_order_acquire) > 0) {
+        return true;
+    }
+    ZentFail(WSANOTINITIALISED);
+    return false;
+}
+
+int ZentWinsockStartupCount() {
+    return g_startups.load(std::memory_order_acquire);
+}
+
+int WSAStartup(WORD versionRequested, WSADATA* data) {
+    if (data == nullptr) {
+        return WSAEFAULT;
+    }
+    const BYTE major = LOBYTE(versionRequested);
+    const BYTE minor = HIBYTE(versionRequested);
+    const int requested = major * 256 + minor;
+    const int lowest =
+        LOBYTE(ZENT_WINSOCK_LOWEST_VERSION) * 256 + HIBYTE(ZENT_WINSOCK_LOWEST_VERSION);
+    const int highest =
+        LOBYTE(ZENT_WINSOCK_HIGHEST_VERSION) * 256 + HIBYTE(ZENT_WINSOCK_HIGHEST_VERSION);
+    std::memset(data, 0, sizeof *data);
+    data->wHighVersion = ZENT_WINSOCK_HIGHEST_VERSION;
+    std::strcpy(data->szDescription, "WinSock over POSIX sockets");
+    std::strcpy(data->szSystemStatus, "Running");
+    data->iMaxSockets = 32767;
+    data->iMaxUdpDg = 65467;
+    if (requested < lowest) {
+        data->wVersion = ZENT_WINSOCK_HIGHEST_VERSION;
+        return WSAVERNOTSUPPORTED;
+    }
+    data->wVersion = requested > highest ? ZENT_WINSOCK_HIGHEST_VERSION : versionRequested;
+    g_startups.fetch_add(1, std::memory_order_acq_rel);
+    return 0;
+}
+
+int WSACleanup() {
+    int count = g_startups.load(std::memory_order_acquire);
+    while (count > 0) {
+        if (g_startups.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
+            return Succeed(0);
+        }
+    }
+    return ZentFail(WSANOTINITIALISED);
+}
+
+SOCKET socket(int af, int type, int protocol) {
+    if (!ZentRequireStartup()) {
+        return INVALID_SOCKET;
+    }
+    if (af != AF_INET) {
+        ZentFail(WSAEAFNOSUPPORT);
+        return INVALID_SOCKET;
+    }
+    const int fd = zent_sys::Socket(af, type, protocol);
+    if (fd < 0) {
+        ZentFailFromErrno();
+        return INVALID_SOCKET;
+    }
+    WSASetLastError(0);
+    return static_cast<SOCKET>(fd);
+}
+
+int bind(SOCKET s, const sockaddr* name, int length) {
+    int fd;
+    if (!Enter(s, &fd) || !IsInetAddress(name, length)) {
+        return SOCKET_ERROR;
+    }
+    return zent_sys::Bind(fd, name) == 0 ? Succeed(0) : ZentFailFromErrno();
+}
+
+int listen(SOCKET s, int backlog) {
+    int fd;
+    if (!Enter(s, &fd)) {
+        return SOCKET_ERROR;
+    }
+    return zent_sys::Listen(fd, backlog < 0 ? 0 : backlog) == 0 ? Succeed(0) : ZentFailFromErrno();
+}
+
+SOCKET accept(SOCKET s, sockaddr* address, int* length) {
+    int fd;
+    if (!Enter(s, &fd) || !OutAddressFits(address, length)) {
+        return INVALID_SOCKET;
+    }
+    const int result = zent_sys::Accept(fd, address);
+    const int savedErrno = errno;
+    ZentAsyncReenable(s, FD_ACCEPT);
+    if (result < 0) {
+        errno = savedErrno;
+        ZentFailFromErrno();
+        return INVALID_SOCKET;
+    }
+    if (length != nullptr && address != nullptr) {
+        *length = sizeof(sockaddr_in);
+    }
+    WSASetLastError(0);
+    return static_cast<SOCKET>(result);
+}
+
+int connect(SOCKET s, const sockaddr* name, int length) {
+    int fd;
+    if (!Enter(s, &fd) || !IsInetAddress(name, length)) {
+        return SOCKET_ERROR;
+    }
+    if (zent_sys::Connect(fd, name) == 0) {
+        return Succeed(0);
+    }
+    // A non-blocking connect under way is "would block" on the platform.
+    if (errno == EINPROGRESS) {
+        ZentAsyncNoteConnecting(s);
+        return ZentFail(WSAEWOULDBLOCK);
+    }
+    return ZentFailFromErrno();
+}
+
+int send(SOCKET s, const char* buffer, int length, int flags) {
+    int fd;
+    if (!Enter(s, &fd)) {
+        return SOCKET_ERROR;
+    }
+    if (int injected; ZentTakeSocketFault(ZentSocketCall::Send, &injected)) {
+        return ZentFail(injected);
+    }
+    if (buffer == nullptr && length > 0) {
+        return ZentFail(WSAEFAULT);
+    }
+    const long sent = zent_sys::Send(fd, buffer, ClampLength(length), flags);
+    if (sent < 0) {
+        const int error = ZentWsaErrorFromErrno(errno);
+        if (error == WSAEWOULDBLOCK) {
+            ZentAsyncReenable(s, FD_WRITE);
+        }
+        return ZentFail(error);
+    }
+    return Succeed(static_cast<int>(sent));
+}
+
+int recv(SOCKET s, char* buffer, int length, int flags) {
+    int fd;
+    if (!Enter(s, &fd)) {
+        return SOCKET_ERROR;
+    }
+    ZentAsyncReenable(s, FD_READ);
+    if (int injected; ZentTakeSocketFault(ZentSocketCall::Recv, &injected)) {
+        return ZentFail(injected);
+    }
+    if (buffer == nullptr && length > 0) {
+        return ZentFail(WSAEFAULT);
+    }
+    const long received = zent_sys::Recv(fd, buffer, ClampLength(length), flags);
+    return received < 0 ? ZentFailFromErrno() : Succeed(static_cast<int>(received));
+}
+
+int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* to, int toLength) {
+    int fd;
+    if (!Enter(s, &fd)) {
+        return SOCKET_ERROR;
+    }
+    if (int injected; ZentTakeSocketFault(ZentSocketCall::SendTo, &injected)) {
+        return ZentFail(injected);
+    }
+    if (!IsInetAddress(to, toLength)) {
+        return SOCKET_ERROR;
+    }
+    if (buffer == nullptr && length > 0) {
+        return ZentFail(WSAEFAULT);
+    }
+    const long sent = zent_sys::SendTo(fd, buffer, ClampLength(length), flags, to);
+    if (sent < 0) {
+        const int error = ZentWsaErrorFromErrno(errno);
+        if (error == WSAEWOULDBLOCK) {
+            ZentAsyncReenable(s, FD_WRITE);
+        }
+        return ZentFail(error);
+    }
+    return Succeed(static_cast<int>(sent));
+}
+
+int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength) {
+    int fd;
+    if (!Enter(s, &fd)) {
+        return SOCKET_ERROR;
+    }
+    ZentAsyncReenable(s, FD_READ);
+    if (int injected; ZentTakeSocketFault(ZentSocketCall::RecvFrom, &injected)) {
+        return ZentFail(injected);
+    }
+    if (!OutAddressFits(from, fromLength)) {
+        return SOCKET_ERROR;
+    }
+    if (buffer == nullptr && length > 0) {
+        return ZentFail(WSAEFAULT);
+    }
+    const long received = zent_sys::RecvFrom(fd, buffer, ClampLength(length), flags, from);
+    if (received < 0) {
+        return ZentFailFromErrno();
+    }
+    if (from != nullptr) {
+        *fromLength = sizeof(sockaddr_in);
+    }
+    return Succeed(static_cast<int>(received));
+}
+
+int getsockname(SOCKET s, sockaddr* name, int* length) {
+    int fd;
+    if (!Enter(s, &fd)) {
+        return SOCKET_ERROR;
+    }
+    if (name == nullptr || !OutAddressFits(name, length)) {
+        return ZentFail(WSAEFAULT);
+    }
+    if (zent_sys::GetSockName(fd, name) != 0) {
+        return ZentFailFromErrno();
+    }
+    *length = sizeof(sockaddr_in);
+    return Succeed(0);
+}
+
+int getpeername(SOCKET s, sockaddr* name, int* length) {
+    int fd;
+    if (!Enter(s, &fd)) {
+        return SOCKET_ERROR;
+    }
+    if (name == nullptr || !OutAddressFits(name, length)) {
+        return ZentFail(WSAEFAULT);
+    }
+    if (zent_sys::GetPeerName(fd, name) != 0) {
+        return ZentFailFromErrno();
+    }
+    *length = sizeof(sockaddr_in);
+    return Succeed(0);
+}
+
+int setsockopt(SOCKET s, int level, int option, const char* value, int length) {
+    int fd;
+    if (!Enter(s, &fd)) {
+        return SOCKET_ERROR;
+    }
+    if (value == nullptr) {
+        return ZentFail(WSAEFAULT);
+    }
+    return zent_sys::SetSockOpt(fd, level, option, value, length) == 0 ? Succeed(0)
+                                                                       : ZentFailFromErrno();
+}
+
+int getsockopt(SOCKET s, int level, int option, char* value, int* length) {
+    int fd;
+    if (!Enter(s, &fd)) {
+        return SOCKET_ERROR;
+    }
+    if (value == nullptr || length == nullptr) {
+        return ZentFail(WSAEFAULT);
+    }
+    if (level == SOL_SOCKET && option == SO_ERROR) {
+        if (*length < 4) {
+            return ZentFail(WSAEFAULT);
+        }
+        const std::int32_t error = ZentWsaErrorFromErrno(zent_sys::PendingError(fd));
+        std::memcpy(value, &error, sizeof error);
+        *length = sizeof error;
+        return Succeed(0);
+    }
+    return zent_sys::GetSockOpt(fd, level, option, value, length) == 0 ? Succeed(0)
+                                                                       : ZentFailFromErrno();
+}
+
+int shutdown(SOCKET s, int how) {
+    int fd;
+    if (!Enter(s, &fd)) {
+        return SOCKET_ERROR;
+    }
+    if (how < SD_RECEIVE || how > SD_BOTH) {
+        return ZentFail(WSAEINVAL);
+    }
+    return zent_sys::Shutdown(fd, how) == 0 ? Succeed(0) : ZentFailFromErrno();
+}
+
+int ioctlsocket(SOCKET s, LONG command, ULONG* argp) {
+    int fd;
+    if (!Enter(s, &fd)) {
+        return SOCKET_ERROR;
+    }
+    if (argp == nullptr) {
+        return ZentFail(WSAEFAULT);
+    }
+    if (command == FIONBIO) {
+        if (*argp == 0 && ZentAsyncIsRegistered(s)) {
+            return ZentFail(WSAEINVAL);
+        }
+        return zent_sys::SetNonBlocking(fd, *argp != 0) == 0 ? Succeed(0) : ZentFailFromErrno();
+    }
+    if (command == FIONREAD) {
+        std::uint32_t count = 0;
+        if (zent_sys::BytesReadable(fd, &count) != 0) {
+            return ZentFailFromErrno();
+        }
+        *argp = count;
+        return Succeed(0);
+    }
+    return ZentFail(WSAEINVAL);
+}
+
+int closesocket(SOCKET s) {
+    int fd;
+    if (!Enter(s, &fd)) {
+        return SOCKET_ERROR;
+    }
+    ZentAsyncForget(s);
+    return zent_sys::Close(fd) == 0 ? Succeed(0) : ZentFailFromErrno();
+}
+
+int ZentSelect(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const timeval* timeout) {
+    if (!ZentRequireStartup()) {
+        return SOCKET_ERROR;
+    }
+    if (int injected; ZentTakeSocketFault(ZentSocketCall::Select, &injected)) {
+        if (injected != 0) {
+            return ZentFail(injected);
+        }
+        if (readfds != nullptr)
+            FD_ZERO(readfds);
+        if (writefds != nullptr)
+            FD_ZERO(writefds);
+        if (exceptfds != nullptr)
+            FD_ZERO(exceptfds);
+        return Succeed(0);
+    }
+    if (timeout != nullptr && (timeout->tv_sec < 0 || timeout->tv_usec < 0)) {
+        return ZentFail(WSAEINVAL);
+    }
+    const int ready = zent_sys::Select(readfds, writefds, exceptfds, timeout);
+    return ready < 0 ? ZentFailFromErrno() : Succeed(ready);
+}

@@ -1,0 +1,502 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/winsock/winsock_sys.h"
+
+namespace zent_sys {
+namespace {
+
+// The platform's option numbers, as callers pass them.
+constexpr int kSolSocket = 0xffff;
+constexpr int kIpprotoTcp = 6;
+constexpr int kSoReuseAddr = 0x0004;
+constexpr int kSoKeepAlive = 0x0008;
+constexpr int kSoDontRoute = 0x0010;
+constexpr int kSoBroadcast = 0x0020;
+constexpr int kSoLinger = 0x0080;
+constexpr int kSoOobInline = 0x0100;
+constexpr int kSoSndBuf = 0x1001;
+constexpr int kSoRcvBuf = 0x1002;
+constexpr int kSoSndTimeo = 0x1005;
+constexpr int kSoRcvTimeo = 0x1006;
+constexpr int kSoError = 0x1007;
+constexpr int kSoType = 0x1008;
+constexpr int kSoAcceptConn = 0x0002;
+constexpr int kTcpNoDelay = 0x0001;
+
+struct WinLinger {
+    std::uint16_t onoff;
+    std::uint16_t seconds;
+};
+
+// Returns the host option for a platform (level, option), or false when unknown.
+bool TranslateOption(int level, int option, int* hostLevel, int* hostOption) {
+    if (level == kIpprotoTcp && option == kTcpNoDelay) {
+        *hostLevel = IPPROTO_TCP;
+        *hostOption = TCP_NODELAY;
+        return true;
+    }
+    if (level != kSolSocket) {
+        return false;
+    }
+    *hostLevel = SOL_SOCKET;
+    switch (option) {
+        case kSoReuseAddr:
+            *hostOption = SO_REUSEADDR;
+            return true;
+        case kSoKeepAlive:
+            *hostOption = SO_KEEPALIVE;
+            return true;
+        case kSoDontRoute:
+            *hostOption = SO_DONTROUTE;
+            return true;
+        case kSoBroadcast:
+            *hostOption = SO_BROADCAST;
+            return true;
+        case kSoLinger:
+            *hostOption = SO_LINGER;
+            return true;
+        case kSoOobInline:
+            *hostOption = SO_OOBINLINE;
+            return true;
+        case kSoSndBuf:
+            *hostOption = SO_SNDBUF;
+            return true;
+        case kSoRcvBuf:
+            *hostOption = SO_RCVBUF;
+            return true;
+        case kSoSndTimeo:
+            *hostOption = SO_SNDTIMEO;
+            return true;
+        case kSoRcvTimeo:
+            *hostOption = SO_RCVTIMEO;
+            return true;
+        case kSoError:
+            *hostOption = SO_ERROR;
+            return true;
+        case kSoType:
+            *hostOption = SO_TYPE;
+            return true;
+        case kSoAcceptConn:
+            *hostOption = SO_ACCEPTCONN;
+            return true;
+        default:
+            return false;
+    }
+}
+
+sockaddr_in ToHost(const void* address) {
+    sockaddr_in host{};
+    std::memcpy(&host, address, sizeof host);
+    host.sin_family = AF_INET;
+    return host;
+}
+
+void FromHost(const sockaddr_in& host, void* address) {
+    if (address != nullptr) {
+        std::memcpy(address, &host, sizeof host);
+    }
+}
+
+int WsaFromGai(int error) {
+    switch (error) {
+        case EAI_NONAME:
+#ifdef EAI_NODATA
+        case EAI_NODATA:
+#endif
+#ifdef EAI_ADDRFAMILY
+        case EAI_ADDRFAMILY:
+#endif
+            return 11001;
+        case EAI_AGAIN:
+            return 11002;
+        default:
+            return 11003;
+    }
+}
+
+long long NowMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+}  // namespace
+
+int Socket(int af, int type, int protocol) {
+    return ::socket(af, type | SOCK_CLOEXEC, protocol);
+}
+
+// Never repeated after EINTR: the descriptor may already be closed and handed out again.
+int Close(int fd) {
+    return ::close(fd);
+}
+
+int Bind(int fd, const void* address) {
+    const sockaddr_in host = ToHost(address);
+    return ::bind(fd, reinterpret_cast<const sockaddr*>(&host), sizeof host);
+}
+
+int Listen(int fd, int backlog) {
+    return ::listen(fd, backlog);
+}
+
+int Accept(int fd, void* address) {
+    sockaddr_in host{};
+    socklen_t length = sizeof host;
+    int result;
+    do {
+        result = ::accept4(fd, reinterpret_cast<sockaddr*>(&host), &length, SOCK_CLOEXEC);
+    } while (result < 0 && errno == EINTR);
+    if (result >= 0) {
+        FromHost(host, address);
+    }
+    return result;
+}
+
+// Not restarted: after EINTR the connection attempt goes on in the background and a
+// second connect would only report EALREADY.
+int Connect(int fd, const void* address) {
+    const sockaddr_in host = ToHost(address);
+    return ::connect(fd, reinterpret_cast<const sockaddr*>(&host), sizeof host);
+}
+
+long Send(int fd, const void* buffer, std::size_t length, int flags) {
+    long result;
+    do {
+        result = ::send(fd, buffer, length, flags | MSG_NOSIGNAL);
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+long Recv(int fd, void* buffer, std::size_t length, int flags) {
+    long result;
+    do {
+        result = ::recv(fd, buffer, length, flags);
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+long SendTo(int fd, const void* buffer, std::size_t length, int flags, const void* to) {
+    const sockaddr_in host = ToHost(to);
+    long result;
+    do {
+        result = ::sendto(fd, buffer, length, flags | MSG_NOSIGNAL,
+                          reinterpret_cast<const sockaddr*>(&host), sizeof host);
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+long RecvFrom(int fd, void* buffer, std::size_t length, int flags, void* from) {
+    sockaddr_in host{};
+    socklen_t hostLength = sizeof host;
+    long result;
+    do {
+        result =
+            ::recvfrom(fd, buffer, length, flags, reinterpret_cast<sockaddr*>(&host), &hostLength);
+    } while (result < 0 && errno == EINTR);
+    if (result >= 0) {
+        FromHost(host, from);
+    }
+    return result;
+}
+
+int GetSockName(int fd, void* address) {
+    sockaddr_in host{};
+    socklen_t length = sizeof host;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&host), &length) != 0) {
+        return -1;
+    }
+    FromHost(host, address);
+    return 0;
+}
+
+int GetPeerName(int fd, void* address) {
+    sockaddr_in host{};
+    socklen_t length = sizeof host;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&host), &length) != 0) {
+        return -1;
+    }
+    FromHost(host, address);
+    return 0;
+}
+
+int SetSockOpt(int fd, int level, int option, const void* value, int length) {
+    int hostLevel = 0;
+    int hostOption = 0;
+    if (!TranslateOption(level, option, &hostLevel, &hostOption)) {
+        errno = ENOPROTOOPT;
+        return -1;
+    }
+    if (hostOption == SO_LINGER && hostLevel == SOL_SOCKET) {
+        if (length < static_cast<int>(sizeof(WinLinger))) {
+            errno = EFAULT;
+            return -1;
+        }
+        WinLinger in{};
+        std::memcpy(&in, value, sizeof in);
+        ::linger out{in.onoff != 0 ? 1 : 0, in.seconds};
+        return ::setsockopt(fd, hostLevel, hostOption, &out, sizeof out);
+    }
+    if ((hostOption == SO_RCVTIMEO || hostOption == SO_SNDTIMEO) && hostLevel == SOL_SOCKET) {
+        if (length < 4) {
+            errno = EFAULT;
+            return -1;
+        }
+        std::uint32_t ms = 0;
+        std::memcpy(&ms, value, sizeof ms);
+        timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
+        return ::setsockopt(fd, hostLevel, hostOption, &tv, sizeof tv);
+    }
+    // Every other option takes a platform BOOL or int; a shorter value is read as a byte.
+    int flag = 0;
+    if (length >= 4) {
+        std::memcpy(&flag, value, sizeof flag);
+    } else if (length >= 1) {
+        flag = *static_cast<const unsigned char*>(value);
+    } else {
+        errno = EFAULT;
+        return -1;
+    }
+    return ::setsockopt(fd, hostLevel, hostOption, &flag, sizeof flag);
+}
+
+int GetSockOpt(int fd, int level, int option, void* value, int* length) {
+    int hostLevel = 0;
+    int hostOption = 0;
+    if (!TranslateOption(level, option, &hostLevel, &hostOption)) {
+        errno = ENOPROTOOPT;
+        return -1;
+    }
+    if (hostOption == SO_LINGER && hostLevel == SOL_SOCKET) {
+        if (*length < static_cast<int>(sizeof(WinLinger))) {
+            errno = EFAULT;
+            return -1;
+        }
+        ::linger in{};
+        socklen_t inLength = sizeof in;
+        if (::getsockopt(fd, hostLevel, hostOption, &in, &inLength) != 0) {
+            return -1;
+        }
+        WinLinger out{static_cast<std::uint16_t>(in.l_onoff != 0),
+                      static_cast<std::uint16_t>(in.l_linger)};
+        std::memcpy(value, &out, sizeof out);
+        *length = sizeof out;
+        return 0;
+    }
+    if (*length < 4) {
+        errno = EFAULT;
+        return -1;
+    }
+    std::int32_t out = 0;
+    if ((hostOption == SO_RCVTIMEO || hostOption == SO_SNDTIMEO) && hostLevel == SOL_SOCKET) {
+        timeval tv{};
+        socklen_t tvLength = sizeof tv;
+        if (::getsockopt(fd, hostLevel, hostOption, &tv, &tvLength) != 0) {
+            return -1;
+        }
+        out = static_cast<std::int32_t>(tv.tv_sec * 1000 + tv.tv_usec / 1000);
+    } else {
+        int in = 0;
+        socklen_t inLength = sizeof in;
+        if (::getsockopt(fd, hostLevel, hostOption, &in, &inLength) != 0) {
+            return -1;
+        }
+        out = in;
+    }
+    std::memcpy(value, &out, sizeof out);
+    *length = sizeof out;
+    return 0;
+}
+
+int Shutdown(int fd, int how) {
+    return ::shutdown(fd, how);
+}
+
+int SetNonBlocking(int fd, bool on) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) {
+        return -1;
+    }
+    return ::fcntl(fd, F_SETFL, on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK));
+}
+
+int BytesReadable(int fd, std::uint32_t* count) {
+    int available = 0;
+    if (::ioctl(fd, FIONREAD, &available) != 0) {
+        return -1;
+    }
+    *count = static_cast<std::uint32_t>(available < 0 ? 0 : available);
+    return 0;
+}
+
+int Select(fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const timeval* timeout) {
+    int highest = -1;
+    for (int fd = 0; fd < FD_SETSIZE; ++fd) {
+        if ((readfds != nullptr && FD_ISSET(fd, readfds)) ||
+            (writefds != nullptr && FD_ISSET(fd, writefds)) ||
+            (exceptfds != nullptr && FD_ISSET(fd, exceptfds))) {
+            highest = fd;
+        }
+    }
+    if (highest < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    const fd_set emptySet{};
+    const fd_set readCopy = readfds != nullptr ? *readfds : emptySet;
+    const fd_set writeCopy = writefds != nullptr ? *writefds : emptySet;
+    const fd_set exceptCopy = exceptfds != nullptr ? *exceptfds : emptySet;
+    const long long limit =
+        timeout == nullptr ? -1
+                           : static_cast<long long>(timeout->tv_sec) * 1000000 + timeout->tv_usec;
+    const long long deadline = limit < 0 ? 0 : NowMicroseconds() + limit;
+    for (;;) {
+        timeval left{};
+        if (limit >= 0) {
+            long long remaining = deadline - NowMicroseconds();
+            if (remaining < 0) {
+                remaining = 0;
+            }
+            left.tv_sec = static_cast<time_t>(remaining / 1000000);
+            left.tv_usec = static_cast<suseconds_t>(remaining % 1000000);
+        }
+        const int result =
+            ::select(highest + 1, readfds, writefds, exceptfds, limit >= 0 ? &left : nullptr);
+        if (result >= 0 || errno != EINTR) {
+            return result;
+        }
+        if (readfds != nullptr)
+            *readfds = readCopy;
+        if (writefds != nullptr)
+            *writefds = writeCopy;
+        if (exceptfds != nullptr)
+            *exceptfds = exceptCopy;
+    }
+}
+
+bool Poll(int fd, Readiness* out) {
+    pollfd entry{fd, static_cast<short>(POLLIN | POLLOUT | POLLRDHUP), 0};
+    int result;
+    do {
+        result = ::poll(&entry, 1, 0);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) {
+        return false;
+    }
+    out->readable = (entry.revents & POLLIN) != 0;
+    out->writable = (entry.revents & POLLOUT) != 0;
+    out->hangup = (entry.revents & (POLLHUP | POLLRDHUP)) != 0;
+    out->error = (entry.revents & (POLLERR | POLLNVAL)) != 0;
+    return true;
+}
+
+int PendingError(int fd) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+        return errno;
+    }
+    return error;
+}
+
+bool IsListening(int fd) {
+    int listening = 0;
+    socklen_t length = sizeof listening;
+    return ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening != 0;
+}
+
+bool IsStream(int fd) {
+    int type = 0;
+    socklen_t length = sizeof type;
+    return ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
+}
+
+int HostByName(const char* name, HostEntry* out) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo* found = nullptr;
+    const int error = ::getaddrinfo(name, nullptr, &hints, &found);
+    if (error != 0) {
+        return WsaFromGai(error);
+    }
+    out->name = found->ai_canonname != nullptr ? found->ai_canonname : name;
+    out->aliases.clear();
+    out->addresses.clear();
+    for (addrinfo* ai = found; ai != nullptr; ai = ai->ai_next) {
+        if (ai->ai_family != AF_INET || ai->ai_addr == nullptr) {
+            continue;
+        }
+        std::array<std::uint8_t, 4> bytes{};
+        std::memcpy(bytes.data(), &reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr, 4);
+        bool seen = false;
+        for (const auto& known : out->addresses) {
+            seen = seen || known == bytes;
+        }
+        if (!seen) {
+            out->addresses.push_back(bytes);
+        }
+    }
+    ::freeaddrinfo(found);
+    return out->addresses.empty() ? 11004 : 0;
+}
+
+int HostByAddress(const std::uint8_t address[4], HostEntry* out) {
+    sockaddr_in host{};
+    host.sin_family = AF_INET;
+    std::memcpy(&host.sin_addr, address, 4);
+    char name[NI_MAXHOST];
+    const int error = ::getnameinfo(reinterpret_cast<sockaddr*>(&host), sizeof host, name,
+                                    sizeof name, nullptr, 0, NI_NAMEREQD);
+    if (error != 0) {
+        return WsaFromGai(error);
+    }
+    out->name = name;
+    out->aliases.clear();
+    out->addresses.assign(
+        1, std::array<std::uint8_t, 4>{address[0], address[1], address[2], address[3]});
+    return 0;
+}
+
+int ServiceByName(const char* name, const char* protocol, ServiceEntry* out) {
+    servent entry{};
+    servent* found = nullptr;
+    std::vector<char> scratch(4096);
+    const int error =
+        ::getservbyname_r(name, protocol, &entry, scratch.data(), scratch.size(), &found);
+    if (error != 0 || found == nullptr) {
+        return 11001;
+    }
+    out->name = found->s_name != nullptr ? found->s_name : "";
+    out->aliases.clear();
+    for (char** alias = found->s_aliases; alias != nullptr && *alias != nullptr; ++alias) {
+        out->aliases.emplace_back(*alias);
+    }
+    out->portNetworkOrder = static_cast<std::uint16_t>(found->s_port);
+    out->protocol = found->s_proto != nullptr ? found->s_proto : "";
+    return 0;
+}
+
+int HostName(std::string* out) {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) {
+        return -1;
+    }
+    *out = name;
+    return 0;
+}
+
+}  // namespace zent_sys
