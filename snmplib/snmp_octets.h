@@ -10,8 +10,10 @@ constexpr DWORD SNMP_MAX_BUILD_LENGTH = 485;
 // Most byte values accepted by snmp_octets_from_hex.
 constexpr DWORD SNMP_MAX_HEX_VALUES = 40;
 
+// Made by the coder only: the bytes live in the same allocation as the record, so they are
+// never replaced or freed on their own.
 struct SnmpOctets {
-    BYTE* bytes;  // owned; null when length is 0
+    BYTE* bytes;  // null when length is 0
     DWORD length;
 };
 

@@ -7,8 +7,10 @@
 // Most components accepted when decoding a received OID.
 constexpr DWORD SNMP_MAX_DECODED_OID = 128;
 
+// Made by the coder only: the components live in the same allocation as the record, so
+// they are never replaced or freed on their own.
 struct SnmpOid {
-    DWORD* components;  // owned; null when count is 0
+    DWORD* components;  // null when count is 0
     WORD count;
 };
 

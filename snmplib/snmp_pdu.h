@@ -53,7 +53,8 @@ SnmpPdu* snmp_pdu_create(WORD type, LONG requestId, LONG errorStatus, LONG error
 SnmpPdu* snmp_pdu_create_trap(const SnmpOid* enterprise, const SnmpOctets* agentAddress,
                               LONG genericTrap, LONG specificTrap, DWORD timeStamp) noexcept;
 
-// Appends `binding` (which must not be on another list) at the end; the PDU takes it over.
+// Appends `binding` at the end; the PDU takes it over. Its `next` is reset: one binding is
+// appended, never a chain.
 // SNMP_CODER_BAD_ARGUMENT for a null pointer (the binding then stays the caller's).
 LONG snmp_pdu_append(SnmpPdu* pdu, SnmpVarBind* binding) noexcept;
 

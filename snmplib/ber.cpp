@@ -1,0 +1,278 @@
+#include "snmplib/ber.h"
+
+#include <cstring>
+
+#include "snmplib/snmp_coder_status.h"
+
+namespace ber {
+
+size_t length_size(size_t length) {
+    if (length < 0x80) {
+        return 1;
+    }
+    size_t bytes = 0;
+    for (size_t rest = length; rest != 0; rest >>= 8) {
+        ++bytes;
+    }
+    return 1 + bytes;
+}
+
+size_t signed_size(LONG value) {
+    // Drop leading bytes while the next byte's top bit still carries the sign.
+    size_t size = 4;
+    DWORD bits = static_cast<DWORD>(value);
+    while (size > 1) {
+        DWORD top9 = (bits >> ((size - 1) * 8 - 1)) & 0x1FF;
+        if (top9 != 0 && top9 != 0x1FF) {
+            break;
+        }
+        --size;
+    }
+    return size;
+}
+
+size_t unsigned_size(DWORD value) {
+    size_t size = 1;
+    while (size < 4 && (value >> (size * 8)) != 0) {
+        ++size;
+    }
+    if ((value >> (size * 8 - 1)) & 1) {
+        ++size;  // a leading zero keeps the value positive
+    }
+    return size;
+}
+
+static size_t subid_size(DWORD subid) {
+    size_t size = 1;
+    while (subid >= 0x80) {
+        subid >>= 7;
+        ++size;
+    }
+    return size;
+}
+
+static bool first_subid(const DWORD* components, size_t count, DWORD* subid) {
+    if (count == 0 || components[0] > 2) {
+        return false;
+    }
+    DWORD second = count > 1 ? components[1] : 0;
+    if (components[0] < 2 && second >= 40) {
+        return false;
+    }
+    if (second > 0xFFFFFFFFu - components[0] * 40) {
+        return false;
+    }
+    *subid = components[0] * 40 + second;
+    return true;
+}
+
+bool oid_size(const DWORD* components, size_t count, size_t* size) {
+    DWORD first;
+    if (!first_subid(components, count, &first)) {
+        return false;
+    }
+    size_t total = subid_size(first);
+    for (size_t i = 2; i < count; ++i) {
+        total += subid_size(components[i]);
+    }
+    *size = total;
+    return true;
+}
+
+void Writer::put_header(BYTE tag, size_t contentLength) {
+    *at++ = tag;
+    if (contentLength < 0x80) {
+        *at++ = static_cast<BYTE>(contentLength);
+        return;
+    }
+    size_t bytes = length_size(contentLength) - 1;
+    *at++ = static_cast<BYTE>(0x80 | bytes);
+    for (size_t i = bytes; i > 0; --i) {
+        *at++ = static_cast<BYTE>(contentLength >> ((i - 1) * 8));
+    }
+}
+
+void Writer::put_signed(BYTE tag, LONG value) {
+    size_t size = signed_size(value);
+    put_header(tag, size);
+    DWORD bits = static_cast<DWORD>(value);
+    for (size_t i = size; i > 0; --i) {
+        *at++ = static_cast<BYTE>(bits >> ((i - 1) * 8));
+    }
+}
+
+void Writer::put_unsigned(BYTE tag, DWORD value) {
+    size_t size = unsigned_size(value);
+    put_header(tag, size);
+    for (size_t i = size; i > 0; --i) {
+        // The fifth byte (i == 5) is the leading zero; shifting a 32-bit value by 32 is
+        // undefined, so it is written on its own.
+        *at++ = i > 4 ? 0 : static_cast<BYTE>(value >> ((i - 1) * 8));
+    }
+}
+
+void Writer::put_octets(BYTE tag, const BYTE* bytes, size_t length) {
+    put_header(tag, length);
+    put_raw(bytes, length);
+}
+
+void Writer::put_null() {
+    *at++ = TAG_NULL;
+    *at++ = 0;
+}
+
+static BYTE* put_subid(BYTE* at, DWORD subid) {
+    size_t size = subid_size(subid);
+    for (size_t i = size; i > 1; --i) {
+        *at++ = static_cast<BYTE>(0x80 | ((subid >> ((i - 1) * 7)) & 0x7F));
+    }
+    *at++ = static_cast<BYTE>(subid & 0x7F);
+    return at;
+}
+
+void Writer::put_oid(const DWORD* components, size_t count) {
+    size_t size = 0;
+    DWORD first = 0;
+    oid_size(components, count, &size);
+    first_subid(components, count, &first);
+    put_header(TAG_OBJECT_ID, size);
+    at = put_subid(at, first);
+    for (size_t i = 2; i < count; ++i) {
+        at = put_subid(at, components[i]);
+    }
+}
+
+void Writer::put_raw(const BYTE* bytes, size_t length) {
+    if (length != 0) {
+        std::memcpy(at, bytes, length);
+        at += length;
+    }
+}
+
+LONG Reader::read_item(BYTE* tag, Reader* content) {
+    if (remaining < 2) {
+        return SNMP_CODER_TRUNCATED;
+    }
+    BYTE t = at[0];
+    if ((t & 0x1F) == 0x1F) {
+        return SNMP_CODER_BAD_TAG;  // multi-byte tag numbers do not occur in SNMPv1
+    }
+    BYTE first = at[1];
+    size_t header = 2;
+    size_t length = first;
+    if (first & 0x80) {
+        size_t bytes = first & 0x7F;
+        if (bytes == 0 || bytes > 4) {
+            return SNMP_CODER_BAD_LENGTH;  // indefinite, reserved (0xFF) or over-long
+        }
+        if (remaining - 2 < bytes) {
+            return SNMP_CODER_TRUNCATED;
+        }
+        length = 0;
+        for (size_t i = 0; i < bytes; ++i) {
+            length = (length << 8) | at[2 + i];
+        }
+        header += bytes;
+    }
+    if (length > remaining - header) {
+        return SNMP_CODER_TRUNCATED;
+    }
+    *tag = t;
+    content->at = at + header;
+    content->remaining = length;
+    at += header + length;
+    remaining -= header + length;
+    return SNMP_CODER_OK;
+}
+
+LONG Reader::expect_item(BYTE tag, Reader* content) {
+    Reader probe = *this;
+    BYTE found;
+    LONG status = probe.read_item(&found, content);
+    if (status != SNMP_CODER_OK) {
+        return status;
+    }
+    if (found != tag) {
+        return SNMP_CODER_BAD_TAG;
+    }
+    *this = probe;
+    return SNMP_CODER_OK;
+}
+
+LONG decode_signed(const Reader& content, LONG* value) {
+    if (content.remaining == 0 || content.remaining > 4) {
+        return SNMP_CODER_BAD_INTEGER;
+    }
+    DWORD bits = (content.at[0] & 0x80) ? 0xFFFFFFFFu : 0;
+    for (size_t i = 0; i < content.remaining; ++i) {
+        bits = (bits << 8) | content.at[i];
+    }
+    *value = static_cast<LONG>(bits);
+    return SNMP_CODER_OK;
+}
+
+LONG decode_unsigned(const Reader& content, DWORD* value) {
+    size_t length = content.remaining;
+    const BYTE* bytes = content.at;
+    if (length == 5) {
+        if (bytes[0] != 0) {
+            return SNMP_CODER_BAD_INTEGER;  // does not fit 32 bits
+        }
+        ++bytes;
+        --length;
+        DWORD bits = 0;
+        for (size_t i = 0; i < length; ++i) {
+            bits = (bits << 8) | bytes[i];
+        }
+        *value = bits;
+        return SNMP_CODER_OK;
+    }
+    LONG asSigned;
+    LONG status = decode_signed(content, &asSigned);
+    if (status == SNMP_CODER_OK) {
+        *value = static_cast<DWORD>(asSigned);
+    }
+    return status;
+}
+
+LONG decode_oid(const Reader& content, DWORD* components, size_t capacity, size_t* count) {
+    if (content.remaining == 0 || capacity < 2) {
+        return SNMP_CODER_BAD_OID_DATA;
+    }
+    size_t n = 0;
+    size_t i = 0;
+    while (i < content.remaining) {
+        if (content.at[i] == 0x80) {
+            return SNMP_CODER_BAD_OID_DATA;  // padded sub-identifier
+        }
+        DWORD subid = 0;
+        while (true) {
+            if (i >= content.remaining) {
+                return SNMP_CODER_BAD_OID_DATA;  // last sub-identifier unterminated
+            }
+            BYTE b = content.at[i++];
+            if (subid > (0xFFFFFFFFu >> 7)) {
+                return SNMP_CODER_BAD_OID_DATA;  // above 32 bits
+            }
+            subid = (subid << 7) | (b & 0x7F);
+            if ((b & 0x80) == 0) {
+                break;
+            }
+        }
+        if (n == 0) {
+            DWORD first = subid < 40 ? 0 : subid < 80 ? 1 : 2;
+            components[0] = first;
+            components[1] = subid - first * 40;
+            n = 2;
+        } else {
+            if (n >= capacity) {
+                return SNMP_CODER_BAD_OID_DATA;
+            }
+            components[n++] = subid;
+        }
+    }
+    *count = n;
+    return SNMP_CODER_OK;
+}
+
+}  // namespace ber
