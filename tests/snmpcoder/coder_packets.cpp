@@ -197,6 +197,8 @@ std::vector<Malformed> malformed_packets() {
     const Bytes good = with_value(null);
     const Bytes goodContent(good.begin() + 2, good.end());
     const Bytes fields = integer_item(0) + tlv(0x04, text("public"));
+    const Bytes emptyResponse = response_item({});
+    const Bytes emptyResponseContent(emptyResponse.begin() + 2, emptyResponse.end());
 
     Bytes deepSegments = tlv(0x04, text("x"));
     for (int i = 0; i < 6; ++i) {
@@ -237,10 +239,7 @@ std::vector<Malformed> malformed_packets() {
          tlv(0x30, integer_item(0) + tlv(0x24, tlv(0x04, text("public"))) + response_item({})),
          SNMP_CODER_BAD_TAG},
         {"no PDU", tlv(0x30, fields), SNMP_CODER_TRUNCATED},
-        {"GetBulk PDU",
-         tlv(0x30,
-             fields + tlv(0xA5, Bytes(response_item({}).begin() + 2, response_item({}).end()))),
-         SNMP_CODER_BAD_TAG},
+        {"GetBulk PDU", tlv(0x30, fields + tlv(0xA5, emptyResponseContent)), SNMP_CODER_BAD_TAG},
         {"SEQUENCE where the PDU belongs", tlv(0x30, fields + tlv(0x30, {})), SNMP_CODER_BAD_TAG},
         {"something after the PDU", tlv(0x30, fields + response_item({}) + null),
          SNMP_CODER_TRAILING},
