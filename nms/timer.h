@@ -55,8 +55,9 @@ LONG nms_timer_pause_all();
 LONG nms_timer_resume_all();
 
 // Creates the timer table and the 500 ms system timer when they do not exist. The system
-// timer is set on `window` when one is given, else as a thread timer of the calling
-// thread. Always 0.
+// timer is always a thread timer of the calling thread, whatever `window` is given (a
+// timer on a window would die with the window and stop the service unnoticed); its
+// messages come to loops that read the queue without a window filter. Always 0.
 LONG nms_timer_start_service(HWND window);
 
 // The system timer's procedure: sweeps all timers with `tickCount` as the current time.

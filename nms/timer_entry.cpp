@@ -1,0 +1,84 @@
+#include "nms/timer_map.h"
+#include "platform/win32/exec.h"
+#include "platform/win32/message.h"
+#include "platform/win32/tick.h"
+
+BOOL TimerEntry::Arm(TimerMap* map, HWND window, DWORD interval, TimerCallback callback,
+                     UINT message, DWORD_PTR userValue) {
+    if (Handle == 0 && map->AllocateHandle(this) == 0) {
+        return FALSE;
+    }
+    if (window != nullptr && callback == nullptr) {
+        Message = message != 0 ? message : WM_TIMER;
+    }
+    Due = GetTickCount() + interval;
+    Flags = TIMER_FLAG_ENABLED;
+    Map = map;
+    Window = window;
+    Interval = interval;
+    Callback = callback;
+    UserValue = userValue;
+    return map->Find(Handle) == this ? TRUE : FALSE;
+}
+
+void TimerEntry::Fire(DWORD now) {
+    Due = now + Interval;
+    const bool active = (Flags & TIMER_FLAG_ENABLED) != 0 && (Flags & TIMER_FLAG_PAUSED) == 0;
+    if (Window != nullptr) {
+        if (!IsWindow(Window)) {
+            Flags |= TIMER_FLAG_CANCELLED;
+        } else if (active) {
+            PostMessageA(Window, Message, Handle, static_cast<LPARAM>(UserValue));
+        }
+        return;
+    }
+    if (Callback == nullptr) {
+        return;
+    }
+    if (IsBadCodePtr(reinterpret_cast<FARPROC>(reinterpret_cast<void*>(Callback)))) {
+        Flags |= TIMER_FLAG_CANCELLED;
+    } else if (active) {
+        Callback(nullptr, Message, Handle, now, UserValue);
+    }
+}
+
+TimerMap::~TimerMap() {
+    POSITION pos = GetStartPosition();
+    while (pos != nullptr) {
+        WORD handle = 0;
+        CObject* entry = nullptr;
+        GetNextAssoc(pos, handle, entry);
+        delete entry;
+    }
+    RemoveAll();
+}
+
+WORD TimerMap::AllocateHandle(TimerEntry* entry) {
+    for (DWORD candidate = 1; candidate <= HighestHandle + 1; ++candidate) {
+        if (candidate > static_cast<DWORD>(NMS_TIMER_MAX_HANDLE)) {
+            return 0;
+        }
+        CObject* taken = nullptr;
+        if (Lookup(static_cast<WORD>(candidate), taken)) {
+            continue;
+        }
+        if (candidate > HighestHandle) {
+            ++HighestHandle;
+        }
+        entry->Handle = static_cast<WORD>(candidate);
+        SetAt(entry->Handle, entry);
+        return entry->Handle;
+    }
+    return 0;
+}
+
+TimerEntry* TimerMap::Find(LONG handle) const {
+    if (handle <= 0 || handle > NMS_TIMER_MAX_HANDLE) {
+        return nullptr;
+    }
+    CObject* entry = nullptr;
+    if (!Lookup(static_cast<WORD>(handle), entry)) {
+        return nullptr;
+    }
+    return static_cast<TimerEntry*>(entry);
+}
