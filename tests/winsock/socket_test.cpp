@@ -1,0 +1,227 @@
+// The BSD calls over real loopback sockets, with WinSock error reporting, and the fault
+// seam.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/winsock/winsock.h"
+#include "platform/winsock/winsock_faults.h"
+
+namespace {
+
+class SocketTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WSADATA data;
+        ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    }
+    void TearDown() override {
+        ZentClearSocketFaults();
+        for (SOCKET s : sockets_) {
+            closesocket(s);
+        }
+        WSACleanup();
+    }
+    SOCKET Open(int type) {
+        SOCKET s = socket(AF_INET, type, 0);
+        EXPECT_NE(s, INVALID_SOCKET);
+        sockets_.push_back(s);
+        return s;
+    }
+    static sockaddr_in Loopback(USHORT port = 0) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = port;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    }
+    static sockaddr_in Bound(SOCKET s) {
+        sockaddr_in address{};
+        int length = sizeof address;
+        EXPECT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        EXPECT_EQ(length, static_cast<int>(sizeof address));
+        return address;
+    }
+    SOCKET BoundUdp() {
+        SOCKET s = Open(SOCK_DGRAM);
+        sockaddr_in local = Loopback();
+        EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+        return s;
+    }
+    static int WaitReadable(SOCKET s, long ms) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(s, &readable);
+        timeval limit{ms / 1000, (ms % 1000) * 1000};
+        return select(0, &readable, nullptr, nullptr, &limit);
+    }
+    std::vector<SOCKET> sockets_;
+};
+
+TEST_F(SocketTest, DatagramsTravelBetweenLoopbackSocketsWithTheSenderAddress) {
+    SOCKET receiver = BoundUdp();
+    SOCKET sender = BoundUdp();
+    const sockaddr_in to = Bound(receiver);
+    EXPECT_EQ(WaitReadable(receiver, 0), 0);
+    ASSERT_EQ(sendto(sender, "hello", 5, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 5);
+    ASSERT_EQ(WaitReadable(receiver, 2000), 1);
+    char buffer[16] = {};
+    sockaddr_in from{};
+    int fromLength = sizeof from;
+    ASSERT_EQ(recvfrom(receiver, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
+                       &fromLength),
+              5);
+    EXPECT_EQ(std::string(buffer, 5), "hello");
+    EXPECT_EQ(from.sin_port, Bound(sender).sin_port);
+    EXPECT_EQ(from.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+    EXPECT_EQ(std::string(inet_ntoa(from.sin_addr)), "127.0.0.1");
+}
+
+TEST_F(SocketTest, StreamConnectionCarriesDataBothWays) {
+    SOCKET listener = Open(SOCK_STREAM);
+    sockaddr_in local = Loopback();
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    ASSERT_EQ(listen(listener, SOMAXCONN), 0);
+    const sockaddr_in server = Bound(listener);
+
+    SOCKET client = Open(SOCK_STREAM);
+    ASSERT_EQ(connect(client, reinterpret_cast<const sockaddr*>(&server), sizeof server), 0);
+    sockaddr_in peer{};
+    int peerLength = sizeof peer;
+    SOCKET accepted = accept(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength);
+    ASSERT_NE(accepted, INVALID_SOCKET);
+    sockets_.push_back(accepted);
+    EXPECT_EQ(peer.sin_port, Bound(client).sin_port);
+
+    EXPECT_EQ(send(client, "ping", 4, 0), 4);
+    char buffer[8] = {};
+    EXPECT_EQ(recv(accepted, buffer, sizeof buffer, 0), 4);
+    EXPECT_EQ(std::string(buffer, 4), "ping");
+    EXPECT_EQ(send(accepted, "pong", 4, 0), 4);
+    EXPECT_EQ(recv(client, buffer, sizeof buffer, 0), 4);
+    EXPECT_EQ(std::string(buffer, 4), "pong");
+
+    // After the peer closes, recv reports the end and send fails without a signal.
+    closesocket(accepted);
+    sockets_.pop_back();
+    EXPECT_EQ(recv(client, buffer, sizeof buffer, 0), 0);
+    int result = 0;
+    for (int i = 0; i < 10 && result != SOCKET_ERROR; ++i) {
+        result = send(client, "x", 1, 0);
+    }
+    EXPECT_EQ(result, SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
+}
+
+TEST_F(SocketTest, ErrorsComeBackAsWinsockNumbers) {
+    // Port in use.
+    SOCKET first = BoundUdp();
+    const sockaddr_in taken = Bound(first);
+    SOCKET second = Open(SOCK_DGRAM);
+    EXPECT_EQ(bind(second, reinterpret_cast<const sockaddr*>(&taken), sizeof taken), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEADDRINUSE);
+
+    // Nobody listening.
+    SOCKET client = Open(SOCK_STREAM);
+    EXPECT_EQ(connect(client, reinterpret_cast<const sockaddr*>(&taken), sizeof taken),
+              SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
+
+    // Not a socket, wrong family, short address.
+    EXPECT_EQ(closesocket(static_cast<SOCKET>(100000)), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+    EXPECT_EQ(socket(23, SOCK_STREAM, 0), INVALID_SOCKET);
+    EXPECT_EQ(WSAGetLastError(), WSAEAFNOSUPPORT);
+    sockaddr_in local = Loopback();
+    EXPECT_EQ(bind(second, reinterpret_cast<sockaddr*>(&local), 8), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
+
+    // select with nothing to wait for.
+    fd_set none;
+    FD_ZERO(&none);
+    timeval zero{0, 0};
+    EXPECT_EQ(select(0, &none, nullptr, nullptr, &zero), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+
+    // A successful call clears the last error.
+    int length = sizeof local;
+    EXPECT_EQ(getsockname(first, reinterpret_cast<sockaddr*>(&local), &length), 0);
+    EXPECT_EQ(WSAGetLastError(), 0);
+}
+
+TEST_F(SocketTest, NonBlockingSocketsSayWouldBlockAndCountWaitingBytes) {
+    SOCKET receiver = BoundUdp();
+    ULONG on = 1;
+    ASSERT_EQ(ioctlsocket(receiver, FIONBIO, &on), 0);
+    char buffer[8];
+    EXPECT_EQ(recv(receiver, buffer, sizeof buffer, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+
+    SOCKET sender = BoundUdp();
+    const sockaddr_in to = Bound(receiver);
+    ASSERT_EQ(sendto(sender, "abc", 3, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 3);
+    ASSERT_EQ(WaitReadable(receiver, 2000), 1);
+    ULONG waiting = 0;
+    ASSERT_EQ(ioctlsocket(receiver, FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 3u);
+    EXPECT_EQ(ioctlsocket(receiver, 0x1234, &waiting), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+}
+
+TEST_F(SocketTest, OptionsUseThePlatformNumbers) {
+    SOCKET s = Open(SOCK_DGRAM);
+    const BOOL yes = TRUE;
+    EXPECT_EQ(
+        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes),
+        0);
+    EXPECT_EQ(
+        setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&yes), sizeof yes),
+        0);
+    int value = 0;
+    int length = sizeof value;
+    ASSERT_EQ(getsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<char*>(&value), &length), 0);
+    EXPECT_NE(value, 0);
+    ASSERT_EQ(getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&value), &length), 0);
+    EXPECT_EQ(value, SOCK_DGRAM);
+    const DWORD timeoutMs = 1500;
+    EXPECT_EQ(setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs),
+                         sizeof timeoutMs),
+              0);
+    ASSERT_EQ(getsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<char*>(&value), &length), 0);
+    EXPECT_EQ(value, 1500);
+    ASSERT_EQ(getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&value), &length), 0);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(setsockopt(s, SOL_SOCKET, 0x7777, reinterpret_cast<const char*>(&yes), sizeof yes),
+              SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOPROTOOPT);
+}
+
+TEST_F(SocketTest, InjectedFaultsFailTheChosenCallsOnly) {
+    SOCKET receiver = BoundUdp();
+    SOCKET sender = BoundUdp();
+    const sockaddr_in to = Bound(receiver);
+    const auto* toAddress = reinterpret_cast<const sockaddr*>(&to);
+
+    ZentInjectSocketFault(ZentSocketCall::SendTo, WSAEINTR, 2);
+    EXPECT_EQ(sendto(sender, "a", 1, 0, toAddress, sizeof to), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINTR);
+    EXPECT_EQ(sendto(sender, "a", 1, 0, toAddress, sizeof to), SOCKET_ERROR);
+    EXPECT_EQ(sendto(sender, "b", 1, 0, toAddress, sizeof to), 1);  // injections used up
+
+    // select: an injected time-out even though a datagram waits, then an interruption.
+    ZentInjectSocketFault(ZentSocketCall::Select, 0);
+    EXPECT_EQ(WaitReadable(receiver, 2000), 0);
+    ZentInjectSocketFault(ZentSocketCall::Select, WSAEINTR);
+    EXPECT_EQ(WaitReadable(receiver, 2000), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINTR);
+    EXPECT_EQ(WaitReadable(receiver, 2000), 1);
+
+    ZentInjectSocketFault(ZentSocketCall::RecvFrom, WSAECONNRESET);
+    char buffer[4];
+    EXPECT_EQ(recvfrom(receiver, buffer, sizeof buffer, 0, nullptr, nullptr), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
+    EXPECT_EQ(recvfrom(receiver, buffer, sizeof buffer, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(buffer[0], 'b');
+}
+
+}  // namespace
