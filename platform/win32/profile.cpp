@@ -148,7 +148,9 @@ DWORD CopyValue(std::string_view value, LPSTR buffer, DWORD size) {
         return 0;
     }
     size_t n = std::min<size_t>(value.size(), size - 1);
-    std::memcpy(buffer, value.data(), n);
+    if (n > 0) {  // an empty view may carry a null pointer, which memcpy must not see
+        std::memcpy(buffer, value.data(), n);
+    }
     buffer[n] = '\0';
     return static_cast<DWORD>(n);
 }
