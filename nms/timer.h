@@ -26,7 +26,8 @@ constexpr UINT NMS_TIMER_TICK_MS = 500;
 constexpr LONG NMS_TIMER_MAX_HANDLE = 4096;
 
 // Creates (handle 0) or re-arms (an existing handle) a timer that fires every `interval`
-// ms (0 = never) from now on, and starts the service when it is stopped.
+// ms (0 = never; periods above 0x7FFFFFFF ms are taken as that) from now on, and starts
+// the service when it is stopped.
 // With a window and no callback the timer posts `message` (WM_TIMER when 0) to the window
 // with wParam = handle and lParam = user value; otherwise it calls `callback` with
 // `userValue`, and a given message is ignored (the callback receives WM_TIMER). Re-arming

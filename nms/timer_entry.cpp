@@ -3,6 +3,18 @@
 #include "platform/win32/message.h"
 #include "platform/win32/tick.h"
 
+namespace {
+
+// Due times are compared on the wrapping 32-bit clock, which can tell "later" from
+// "earlier" only within half its range; longer periods are scheduled at that limit.
+constexpr DWORD kLongestPeriod = 0x7FFFFFFF;
+
+DWORD Period(DWORD interval) {
+    return interval < kLongestPeriod ? interval : kLongestPeriod;
+}
+
+}  // namespace
+
 BOOL TimerEntry::Arm(TimerMap* map, HWND window, DWORD interval, TimerCallback callback,
                      UINT message, DWORD_PTR userValue) {
     if (Handle == 0 && map->AllocateHandle(this) == 0) {
@@ -11,7 +23,7 @@ BOOL TimerEntry::Arm(TimerMap* map, HWND window, DWORD interval, TimerCallback c
     if (window != nullptr && callback == nullptr) {
         Message = message != 0 ? message : WM_TIMER;
     }
-    Due = GetTickCount() + interval;
+    Due = GetTickCount() + Period(interval);
     Flags = TIMER_FLAG_ENABLED;
     Map = map;
     Window = window;
@@ -22,7 +34,7 @@ BOOL TimerEntry::Arm(TimerMap* map, HWND window, DWORD interval, TimerCallback c
 }
 
 void TimerEntry::Fire(DWORD now) {
-    Due = now + Interval;
+    Due = now + Period(Interval);
     const bool active = (Flags & TIMER_FLAG_ENABLED) != 0 && (Flags & TIMER_FLAG_PAUSED) == 0;
     if (Window != nullptr) {
         if (!IsWindow(Window)) {

@@ -281,6 +281,15 @@ TEST_F(TimerServiceTest, DueTimesSurviveTheWrapOfTheTickCount) {
     EXPECT_EQ(g_callbacks.size(), 2u);
 }
 
+TEST_F(TimerServiceTest, PeriodsBeyondHalfTheClockRangeDoNotFireAtOnce) {
+    nms_timer_create(nullptr, 0, 0xF0000000u, &RecordingCallback, 0, 0);
+    Tick(4);
+    EXPECT_TRUE(g_callbacks.empty());
+    ZentAdvanceTickCount(0x7FFFFFFFu);
+    Tick();
+    EXPECT_EQ(g_callbacks.size(), 1u);
+}
+
 // A callback may cancel its own timer (the engine's time-out does exactly that).
 LONG CancelSelf(HWND, UINT, LONG handle, DWORD, DWORD_PTR user) {
     *reinterpret_cast<int*>(user) += 1;
