@@ -6,13 +6,8 @@
 
 #include "dbstore/default_connection.h"
 #include "dbstore/nmdb_error.h"
-// Until the platform's profile functions are on this branch the default location
-// cannot be found; DefaultDatabaseFile then says so.
-#if __has_include("platform/win32/profile.h")
 #include "platform/win32/path.h"
 #include "platform/win32/profile.h"
-#define ZENT_DBSTORE_HAVE_PROFILE 1
-#endif
 
 namespace dbstore {
 
@@ -39,7 +34,7 @@ DefaultState& State() {
     return state;
 }
 
-[[maybe_unused]] bool IsAbsoluteWindowsPath(const std::string& path) {
+bool IsAbsoluteWindowsPath(const std::string& path) {
     if (!path.empty() && (path[0] == '\\' || path[0] == '/')) {
         return true;
     }
@@ -64,9 +59,6 @@ int BusyTimeoutMs() {
 }
 
 std::string DefaultDatabaseFile() {
-#ifndef ZENT_DBSTORE_HAVE_PROFILE
-    throw DbError("the platform's profile functions are not available", 0);
-#else
     char iniFile[kPathSize] = "";
     GetProfileStringA("Tarnlink user info", "INI file", "", iniFile, kPathSize);
     if (iniFile[0] == '\0') {
@@ -104,7 +96,6 @@ std::string DefaultDatabaseFile() {
         host.pop_back();
     }
     return host + "/" + kDatabaseFileName;
-#endif
 }
 
 std::shared_ptr<Connection> AcquireDefaultConnection() {
@@ -119,6 +110,10 @@ std::shared_ptr<Connection> AcquireDefaultConnection() {
         state.held = connection;
     }
     return connection;
+}
+
+std::string OpenDefaultDatabase() {
+    return AcquireDefaultConnection()->Path();
 }
 
 void NoteSetupCreated() {

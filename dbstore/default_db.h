@@ -20,6 +20,11 @@ inline constexpr int kSchemaVersion = 1;
 // relative. Read afresh on each call. Throws DbError when WIN.INI names no INI file.
 ZENT_EXPORT std::string DefaultDatabaseFile();
 
+// Opens the default database (creating its directory, file and schema when missing) and
+// returns the file's host path. The connection stays open while a CNmDb3Setup or a table
+// object holds it. Throws DbError when the database cannot be found, opened or set up.
+ZENT_EXPORT std::string OpenDefaultDatabase();
+
 // Drops the set-up's hold on the default connection, so that the next SetPartitionMain
 // opens the database afresh (for tests that switch prefixes). Table objects still attached
 // keep the old connection until they are destroyed.

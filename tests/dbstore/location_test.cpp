@@ -1,0 +1,102 @@
+// Where the default database lives, and how long its connection stays open.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/win32/profile.h"
+#include "tests/dbstore/db_fixture.h"
+
+namespace dbstore_test {
+namespace {
+
+class LocationTest : public DbTest {};
+
+TEST_F(LocationTest, DatabaseDirectoryFollowsTheConsoleIni) {
+    const std::string linked = prefix_.MakeDir("elsewhere");
+    prefix_.LinkDrive('d', linked);
+    struct Case {
+        const char* name;
+        const char* iniContent;
+        std::string expectedFile;  // relative to the prefix root
+    };
+    const Case cases[] = {
+        {"default beside the INI file", "[Setup]\r\n", "drive_c/ZENT/DATABASE/zentdb.sqlite3"},
+        {"relative path", "[Setup]\r\nDatabase Path=db\\main\r\n",
+         "drive_c/ZENT/db/main/zentdb.sqlite3"},
+        {"dot-relative path", "[Setup]\r\nDatabase Path=.\\data\r\n",
+         "drive_c/ZENT/data/zentdb.sqlite3"},
+        {"absolute on another drive", "[Setup]\r\nDatabase Path=D:\\consoledb\r\n",
+         "elsewhere/consoledb/zentdb.sqlite3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefix_.SetConsoleIni(kConsoleIni, c.iniContent);
+        dbstore::ResetDefaultConnection();
+        CNmDb2ApplicationGroup groups;
+        ASSERT_EQ(groups.SetPartitionMain(nullptr), NMDB_OK) << groups.GetLastErrorText();
+        EXPECT_TRUE(prefix_.Exists(c.expectedFile)) << dbstore::DefaultDatabaseFile();
+        // The drive mapping goes through links: compare the files, not the spellings.
+        EXPECT_TRUE(std::filesystem::equivalent(dbstore::DefaultDatabaseFile(),
+                                                prefix_.Path(c.expectedFile)));
+    }
+}
+
+TEST_F(LocationTest, MissingWinIniEntryIsAnExceptionAndAnOpenFailure) {
+    WriteProfileStringA("Tarnlink user info", "INI file", nullptr);
+    try {
+        dbstore::DefaultDatabaseFile();
+        FAIL() << "no exception";
+    } catch (const dbstore::DbError& error) {
+        EXPECT_EQ(error.sqliteCode(), 0);
+        EXPECT_NE(std::string(error.what()).find("Tarnlink user info"), std::string::npos)
+            << error.what();
+    }
+
+    CNmDb3Setup setup(1);
+    CNmDb2ApplicationGroup groups;
+    EXPECT_EQ(groups.SetPartitionMain(nullptr), NMDB_OPEN_FAILED);
+    EXPECT_NE(std::string(groups.GetLastErrorText()).find("INI file"), std::string::npos);
+    // Everything after a failed attach refuses quietly.
+    CNmDbHndl* handle = groups.SetReadBy(0, 0, 0xFFFFFFFF);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->GetStatus(), NMDB_NOT_ATTACHED);
+    EXPECT_EQ(groups.Read(handle), NMDB_NOT_ATTACHED);
+    handle->DestroyHndl();
+    EXPECT_EQ(groups.AddNext(), NMDB_NOT_ATTACHED);
+    EXPECT_EQ(groups.ModifyUsing(1), NMDB_NOT_ATTACHED);
+    EXPECT_EQ(groups.DeleteUsing(1), NMDB_NOT_ATTACHED);
+}
+
+TEST_F(LocationTest, UnusableDirectoryIsAnOpenFailure) {
+    // The database directory would have to be created under a plain file.
+    prefix_.WriteFile("drive_c/ZENT/blocker", "not a directory");
+    prefix_.SetConsoleIni(kConsoleIni, "[Setup]\r\nDatabase Path=blocker\\db\r\n");
+    CNmDb2Application apps;
+    EXPECT_EQ(apps.SetPartitionMain(nullptr), NMDB_OPEN_FAILED);
+    EXPECT_NE(std::string(apps.GetLastErrorText()).find("blocker"), std::string::npos)
+        << apps.GetLastErrorText();
+}
+
+TEST_F(LocationTest, SetupKeepsTheConnectionUntilItAndEveryTableAreGone) {
+    prefix_.SetConsoleIni(kConsoleIni, "[Setup]\r\nDatabase Path=first\r\n");
+    {
+        CNmDb3Setup setup(1);
+        AddGroup("FIRST");
+        // The INI file now points elsewhere, but the set-up still holds the open
+        // connection, so the next table object uses the first file.
+        prefix_.SetConsoleIni(kConsoleIni, "[Setup]\r\nDatabase Path=second\r\n");
+        AddGroup("STILL-FIRST");
+        EXPECT_FALSE(prefix_.Exists("drive_c/ZENT/second/zentdb.sqlite3"));
+    }
+    // With the set-up gone and no table attached, the next attach opens afresh.
+    AddGroup("SECOND");
+    EXPECT_TRUE(prefix_.Exists("drive_c/ZENT/second/zentdb.sqlite3"));
+    EXPECT_EQ(Query("SELECT applGroupTag FROM application_group ORDER BY applGroupId"),
+              std::vector<std::string>{"SECOND"});
+    prefix_.SetConsoleIni(kConsoleIni, "[Setup]\r\nDatabase Path=first\r\n");
+    EXPECT_EQ(Query("SELECT applGroupTag FROM application_group ORDER BY applGroupId"),
+              (std::vector<std::string>{"FIRST", "STILL-FIRST"}));
+}
+
+}  // namespace
+}  // namespace dbstore_test
