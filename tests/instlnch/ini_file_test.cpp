@@ -27,7 +27,7 @@ protected:
         return text.str();
     }
 
-    TempPrefix prefix_;
+    zent_test::TempPrefix prefix_;
     IniFile ini_{CString("C:\\CONF\\TEST.INI")};
 };
 

@@ -57,7 +57,7 @@ public:
     std::optional<std::string> IniEntry(LONG appId) const;
 
 private:
-    TempPrefix prefix_;
+    zent_test::TempPrefix prefix_;
 };
 
 struct Outcome {
