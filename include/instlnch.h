@@ -8,7 +8,12 @@
 
 #include <cstddef>
 
+// The record classes are templates over the layer's buffer types; an instantiation is only
+// as visible as its arguments, so the layer's types must be seen with default visibility
+// for the record classes to be exported.
+#pragma GCC visibility push(default)
 #include "dbstore/nmdb.h"
+#pragma GCC visibility pop
 #include "platform/afx/afx.h"
 #include "platform/win32/windef.h"
 
@@ -33,17 +38,17 @@ inline constexpr char DOT[] = ".";
 // array's width even when the caller left no NUL.
 
 struct ZENT_AppConfig {
-    char szAppId[32];              // application tag, unique within its group
-    char szAttributeTag[32];       // group tag
-    char szAppName[128];           // program file
-    char szAppPath[128];           // directory prefixed to the three file names, or empty
-    char szCommandLine[128];       // command-line arguments
-    char szObjectToLaunchFor[256]; // comma-separated object kinds: TYPE or TYPE.SUBTYPE
-    char szDllName[128];           // group-type probe plug-in file
-    LONG MenuItemName;             // 0 = ApplicationRecord::ACTIONS, 1 = TOOLS
-    char szMenuName[50];           // menu item text
-    char szBitmapFile[128];        // menu bitmap file
-    char szHelpMsg[128];           // help text of the menu entry
+    char szAppId[32];               // application tag, unique within its group
+    char szAttributeTag[32];        // group tag
+    char szAppName[128];            // program file
+    char szAppPath[128];            // directory prefixed to the three file names, or empty
+    char szCommandLine[128];        // command-line arguments
+    char szObjectToLaunchFor[256];  // comma-separated object kinds: TYPE or TYPE.SUBTYPE
+    char szDllName[128];            // group-type probe plug-in file
+    LONG MenuItemName;              // 0 = ApplicationRecord::ACTIONS, 1 = TOOLS
+    char szMenuName[50];            // menu item text
+    char szBitmapFile[128];         // menu bitmap file
+    char szHelpMsg[128];            // help text of the menu entry
 };
 
 static_assert(sizeof(LONG) == 4);
@@ -109,7 +114,7 @@ static_assert(sizeof(TYPE) == 2 && sizeof(SUBTYPE) == 2);
 
 template <class TTable, class TMain>
 class ZENT_EXPORT CommonRecordStuff : public TTable {
-public:
+  public:
     static constexpr LONG ERR_MEMORY_ALLOCATION = 1001;  // no query handle could be obtained
     static constexpr LONG ERR_OTHER = 1002;              // for users of the classes; never set here
 
@@ -132,7 +137,7 @@ public:
     // 0 at the end of the rows, on error (kept in Err) or when no query is open.
     int IteratorGet() { return crsGet(); }
 
-protected:
+  protected:
     // Starts a query selecting by the key number, ordered by sort; the key fields must
     // already be in the buffer. Releases the previous query first.
     void crsQuery(int key, int sort);
@@ -156,7 +161,7 @@ protected:
 
 class ZENT_EXPORT ApplicationRecord
     : public CommonRecordStuff<CNmDb2Application, SNmDbApplicationMain> {
-public:
+  public:
     // Fixed width: the stored menu selector is taken as it comes, including values beyond TOOLS.
     enum MENU : LONG { ACTIONS = 0, TOOLS = 1 };
     static constexpr int SORT_BY_APPID = 0;
@@ -196,7 +201,7 @@ public:
 
 class ZENT_EXPORT GroupRecord
     : public CommonRecordStuff<CNmDb2ApplicationGroup, SNmDbApplicationGroupMain> {
-public:
+  public:
     static constexpr int SORT_BY_GROUPID = 0;
     static constexpr int SORT_BY_TAG = 1;
 
@@ -221,7 +226,7 @@ public:
 
 class ZENT_EXPORT GroupTypeRecord
     : public CommonRecordStuff<CNmDb2ApplicationType, SNmDbApplicationTypeMain> {
-public:
+  public:
     // The table keeps one order only, so every sort constant is the same.
     static constexpr int SORT_BY_GROUPID = 0;
     static constexpr int SORT_BY_TYPE = 0;
@@ -247,7 +252,7 @@ public:
 
 class ZENT_EXPORT GroupObjectRecord
     : public CommonRecordStuff<CNmDb2ApplicationObject, SNmDbApplicationObjectMain> {
-public:
+  public:
     static constexpr int SORT_BY_GROUPID = 0;
     static constexpr int SORT_BY_OID = 1;
 
@@ -272,7 +277,7 @@ public:
 // The console's table of object types and subtypes; read-only.
 class ZENT_EXPORT SubTypeRecord
     : public CommonRecordStuff<CNmDb2NObjSubType, SNmDbNObjSubTypeMain> {
-public:
+  public:
     static constexpr int SORT_BY_TYPE = 0;
     static constexpr int SORT_BY_SUBTYPE = 1;
 
@@ -301,7 +306,7 @@ extern template class CommonRecordStuff<CNmDb2NObjSubType, SNmDbNObjSubTypeMain>
 // frees its entries. Nor does it own the bitmap handle.
 
 class ZENT_EXPORT ObjectLaunch : public CObject {
-public:
+  public:
     ObjectLaunch();
     ~ObjectLaunch() override;
     ObjectLaunch(const ObjectLaunch&) = delete;
@@ -332,7 +337,7 @@ public:
 // One thread at a time.
 
 class ZENT_EXPORT IniFile : public CObject {
-public:
+  public:
     // No file yet; SetFileName names one.
     IniFile();
     explicit IniFile(const CString& file);
@@ -365,7 +370,7 @@ public:
     // Like IteratorGet(key), and reads that key's value from the walked section.
     int IteratorGet(CString& key, CString& value);
 
-private:
+  private:
     IniFile(const IniFile&);
     IniFile& operator=(const IniFile&);
     void FreeWalk();

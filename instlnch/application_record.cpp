@@ -16,7 +16,9 @@ constexpr int kByTag = 4;
 ApplicationRecord::ApplicationRecord()
     : AppId(0), GroupId(0), TarnlinkVersion(0), Menu(ACTIONS), Flags(0) {}
 
-void ApplicationRecord::IteratorReset(int sort) { crsQuery(kAllRows, sort); }
+void ApplicationRecord::IteratorReset(int sort) {
+    crsQuery(kAllRows, sort);
+}
 
 void ApplicationRecord::IteratorReset(GROUPID groupId, int sort) {
     if (pData != nullptr) {
@@ -48,7 +50,9 @@ int ApplicationRecord::Create() {
     return 1;
 }
 
-int ApplicationRecord::Modify() { return crsModify(kByAppId); }
+int ApplicationRecord::Modify() {
+    return crsModify(kByAppId);
+}
 
 void ApplicationRecord::Delete(APPID appId) {
     if (pData != nullptr) {

@@ -115,8 +115,7 @@ int Remove(const char* groupTagText) {
     CString key;
     key.Format(FMT_INT, static_cast<int>(appId));
     if (!ini.DeleteEntry(INI_SEC_INSTLNCH, key)) {
-        return Fail(
-            "The Entry for this application was not deleted from the ZENTGR.INI file.\n");
+        return Fail("The Entry for this application was not deleted from the ZENTGR.INI file.\n");
     }
     return 0;
 }

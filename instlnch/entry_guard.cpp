@@ -19,6 +19,8 @@ CString DescribeCurrentException() {
     }
 }
 
-void Trace(const char* text) { OutputDebugStringA(text); }
+void Trace(const char* text) {
+    OutputDebugStringA(text);
+}
 
 }  // namespace instlnch

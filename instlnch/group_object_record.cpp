@@ -11,7 +11,9 @@ constexpr int kByGroupIdAndOid = 3;
 
 GroupObjectRecord::GroupObjectRecord() : GroupId(0), Oid(0) {}
 
-void GroupObjectRecord::IteratorReset(int sort) { crsQuery(kAllRows, sort); }
+void GroupObjectRecord::IteratorReset(int sort) {
+    crsQuery(kAllRows, sort);
+}
 
 void GroupObjectRecord::IteratorReset(GROUPID groupId, int sort) {
     if (pData != nullptr) {
@@ -36,7 +38,9 @@ int GroupObjectRecord::Get(GROUPID groupId, SNMP_OID oid) {
     return crsGet();
 }
 
-int GroupObjectRecord::Create() { return crsAdd(true); }
+int GroupObjectRecord::Create() {
+    return crsAdd(true);
+}
 
 void GroupObjectRecord::Delete(GROUPID groupId) {
     if (pData != nullptr) {

@@ -14,7 +14,9 @@ constexpr int kByTag = 2;
 
 GroupRecord::GroupRecord() : GroupId(0) {}
 
-void GroupRecord::IteratorReset(int sort) { crsQuery(kAllRows, sort); }
+void GroupRecord::IteratorReset(int sort) {
+    crsQuery(kAllRows, sort);
+}
 
 int GroupRecord::Get(GROUPID groupId) {
     if (pData != nullptr) {
@@ -40,7 +42,9 @@ int GroupRecord::Create() {
     return 1;
 }
 
-int GroupRecord::Modify() { return crsModify(kByGroupId); }
+int GroupRecord::Modify() {
+    return crsModify(kByGroupId);
+}
 
 void GroupRecord::Delete(GROUPID groupId) {
     if (pData != nullptr) {

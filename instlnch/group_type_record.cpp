@@ -10,7 +10,9 @@ constexpr int kByTypeAndSubtype = 4;
 
 GroupTypeRecord::GroupTypeRecord() : GroupId(0), Type(0), Subtype(0) {}
 
-void GroupTypeRecord::IteratorReset(int sort) { crsQuery(kAllRows, sort); }
+void GroupTypeRecord::IteratorReset(int sort) {
+    crsQuery(kAllRows, sort);
+}
 
 void GroupTypeRecord::IteratorReset(GROUPID groupId, int sort) {
     if (pData != nullptr) {
@@ -27,7 +29,9 @@ void GroupTypeRecord::IteratorReset(TYPE type, SUBTYPE subtype, int sort) {
     crsQuery(kByTypeAndSubtype, sort);
 }
 
-int GroupTypeRecord::Create() { return crsAdd(false); }
+int GroupTypeRecord::Create() {
+    return crsAdd(false);
+}
 
 void GroupTypeRecord::Delete(GROUPID groupId) {
     if (pData != nullptr) {

@@ -20,7 +20,9 @@ IniFile::IniFile(const CString& file) : itBuf(nullptr), itPtr(nullptr), fileName
 
 IniFile::IniFile(const char* file) : itBuf(nullptr), itPtr(nullptr), fileName(file) {}
 
-IniFile::~IniFile() { FreeWalk(); }
+IniFile::~IniFile() {
+    FreeWalk();
+}
 
 void IniFile::FreeWalk() {
     delete[] itBuf;
@@ -35,8 +37,7 @@ void IniFile::SetFileName(const CString& file) {
 
 int IniFile::Get(const CString& section, const CString& entry, CString& value) const {
     char buffer[kValueBufferSize] = {};
-    DWORD count =
-        GetPrivateProfileStringA(section, entry, "", buffer, kValueBufferSize, fileName);
+    DWORD count = GetPrivateProfileStringA(section, entry, "", buffer, kValueBufferSize, fileName);
     buffer[kValueBufferSize - 1] = '\0';
     value = buffer;
     return static_cast<int>(count);
@@ -54,7 +55,9 @@ BOOL IniFile::DeleteSection(const CString& section) const {
     return WritePrivateProfileStringA(section, nullptr, nullptr, fileName);
 }
 
-BOOL IniFile::Flush() const { return TRUE; }
+BOOL IniFile::Flush() const {
+    return TRUE;
+}
 
 int IniFile::IteratorReset(const CString& section) {
     sectionName = section;

@@ -46,12 +46,15 @@ InstallPaths JoinPaths(const ZENT_AppConfig& config) {
 }
 
 // Whether the file opens for reading. Whatever the platform raises counts as "no".
+// A directory opens on some hosts but cannot be read; the one-byte read refuses it.
 bool FileOpensForReading(const CString& path) {
     try {
         CFile file;
         if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) {
             return false;
         }
+        char probe;
+        file.Read(&probe, 1);
         file.Close();
         return true;
     } catch (...) {

@@ -12,8 +12,9 @@ namespace instlnch {
 // is always NUL, so a longer text is cut to N - 1 characters.
 template <std::size_t N>
 void PutText(char (&field)[N], const char* text) {
-    std::strncpy(field, text, N);
-    field[N - 1] = '\0';
+    std::size_t length = strnlen(text, N - 1);
+    std::memcpy(field, text, length);
+    std::memset(field + length, 0, N - length);
 }
 
 // Reads a field of width N, stopping at its first NUL or after N bytes when it has none.

@@ -12,7 +12,9 @@ constexpr int kAllRows = 1;
 
 SubTypeRecord::SubTypeRecord() : Type(0), Subtype(0) {}
 
-void SubTypeRecord::IteratorReset(int sort) { crsQuery(kAllRows, sort); }
+void SubTypeRecord::IteratorReset(int sort) {
+    crsQuery(kAllRows, sort);
+}
 
 void SubTypeRecord::PutDataInBuf() {
     pData->type = Type;

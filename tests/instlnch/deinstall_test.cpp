@@ -13,7 +13,7 @@ using namespace instlnch_test;
 constexpr char kNoApplication[] = "No application record for this tag. Try again.\n";
 
 class DeinstallTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // A neighbour that every deinstall here must leave alone.
         ZENT_AppConfig neighbour = env_.Request();

@@ -1,9 +1,9 @@
 // IniFile against real INI files in a temporary prefix.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class IniFileTest : public ::testing::Test {
-protected:
+  protected:
     std::string Host(const char* windowsPath) { return ZentHostPath(windowsPath); }
     std::string ReadAll(const char* windowsPath) {
         std::ifstream in(Host(windowsPath));
@@ -92,7 +92,8 @@ TEST_F(IniFileTest, MalformedFileIsReadAndKeptOnWrite) {
     fs::create_directories(Host("C:\\CONF"));
     const std::string original =
         "garbage line without equals\r\n[Apps]\r\n1=one\r\n=no key\r\n\x01\x02\x7f\r\n"
-        "[Other]\r\nx=" + std::string(5000, 'y');  // no trailing newline
+        "[Other]\r\nx=" +
+        std::string(5000, 'y');  // no trailing newline
     std::ofstream(Host("C:\\CONF\\TEST.INI"), std::ios::binary) << original;
 
     CString value;
@@ -122,7 +123,7 @@ TEST_F(IniFileTest, WalkHandsOutEveryKeyThenStops) {
     ASSERT_NE(ini_.Write("Apps", "beta", "22"), 0);
     ASSERT_NE(ini_.Write("Apps", "gamma", "333"), 0);
 
-    EXPECT_EQ(ini_.IteratorReset("Apps"), 15);  // "alpha\0beta\0gamma\0"
+    EXPECT_EQ(ini_.IteratorReset("Apps"), 17);  // "alpha\0beta\0gamma\0"
     CString key;
     CString value;
     ASSERT_EQ(ini_.IteratorGet(key, value), 1);
@@ -170,8 +171,7 @@ TEST_F(IniFileTest, WalkGrowsItsBufferForLongKeyLists) {
                           {"needs the sixth buffer", 12000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::set<std::string> written =
-            WriteBigSection(Host("C:\\CONF\\TEST.INI"), c.listChars);
+        std::set<std::string> written = WriteBigSection(Host("C:\\CONF\\TEST.INI"), c.listChars);
         std::size_t expectedChars = 0;
         for (const std::string& k : written) {
             expectedChars += k.size() + 1;

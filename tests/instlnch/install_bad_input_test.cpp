@@ -89,7 +89,7 @@ TEST(InstallBadInputTest, FieldsWithoutNulAreReadWithinTheirWidths) {
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) {
             old_ = old;
@@ -104,14 +104,14 @@ public:
         }
     }
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
 
 // Another process that holds the database's write lock until released.
 class LockingProcess {
-public:
+  public:
     explicit LockingProcess(const std::string& databaseFile) {
         int ready[2];
         int release[2];
@@ -154,7 +154,7 @@ public:
         }
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int releaseFd_ = -1;
     bool locked_ = false;

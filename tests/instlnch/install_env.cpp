@@ -23,7 +23,9 @@ InstallEnv::InstallEnv() {
     }
 }
 
-InstallEnv::~InstallEnv() { dbstore::ResetDefaultConnection(); }
+InstallEnv::~InstallEnv() {
+    dbstore::ResetDefaultConnection();
+}
 
 std::string InstallEnv::HostPath(const std::string& windowsPath) const {
     return ZentHostPath(windowsPath.c_str());
@@ -91,8 +93,8 @@ std::vector<GroupRow> ReadGroups() {
     std::vector<GroupRow> rows;
     group.IteratorReset(GroupRecord::SORT_BY_GROUPID);
     while (group.IteratorGet()) {
-        rows.push_back({group.GroupId, std::string(group.GroupTag),
-                        std::string(group.IntegrationDll)});
+        rows.push_back(
+            {group.GroupId, std::string(group.GroupTag), std::string(group.IntegrationDll)});
     }
     EXPECT_EQ(group.GetErr(), 0);
     return rows;
@@ -105,9 +107,9 @@ std::vector<AppRow> ReadApps() {
     app.IteratorReset(ApplicationRecord::SORT_BY_APPID);
     while (app.IteratorGet()) {
         rows.push_back({app.AppId, app.GroupId, app.TarnlinkVersion, app.Menu, app.Flags,
-                        std::string(app.AppTag), std::string(app.Bitmap),
-                        std::string(app.MenuItem), std::string(app.MenuHelp),
-                        std::string(app.Args), std::string(app.Separator)});
+                        std::string(app.AppTag), std::string(app.Bitmap), std::string(app.MenuItem),
+                        std::string(app.MenuHelp), std::string(app.Args),
+                        std::string(app.Separator)});
     }
     EXPECT_EQ(app.GetErr(), 0);
     return rows;

@@ -36,7 +36,7 @@ void SetField(char (&field)[N], const std::string& text) {
 }
 
 class InstallEnv {
-public:
+  public:
     InstallEnv();
     ~InstallEnv();
     InstallEnv(const InstallEnv&) = delete;
@@ -56,7 +56,7 @@ public:
     // full; nullopt when the key is missing.
     std::optional<std::string> IniEntry(LONG appId) const;
 
-private:
+  private:
     zent_test::TempPrefix prefix_;
 };
 

@@ -14,7 +14,7 @@ using namespace instlnch_test;
 namespace fs = std::filesystem;
 
 class InstallTest : public ::testing::Test {
-protected:
+  protected:
     InstallEnv env_;
 };
 
@@ -145,8 +145,7 @@ TEST_F(InstallTest, FileThatDoesNotOpenStopsBeforeAnythingIsWritten) {
         {"C:\\APPS\\", "tool.exe", "probe.dll", "nosuch.bmp",
          "File exception for C:\\APPS\\nosuch.bmp. Try again.\n"},
         // No directory and no bitmap: the empty path is the one that fails.
-        {"", "C:\\APPS\\tool.exe", "C:\\APPS\\probe.dll", "",
-         "File exception for . Try again.\n"},
+        {"", "C:\\APPS\\tool.exe", "C:\\APPS\\probe.dll", "", "File exception for . Try again.\n"},
         // A directory is not a file the console can use.
         {"C:\\", "APPS\\tool.exe", "APPS\\probe.dll", "APPS",
          "File exception for C:\\APPS. Try again.\n"},

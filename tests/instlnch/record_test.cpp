@@ -16,7 +16,7 @@ namespace {
 using namespace instlnch_test;
 
 class RecordTest : public ::testing::Test {
-protected:
+  protected:
     InstallEnv env_;
     CNmDb3Setup setup_{1};
 
@@ -136,7 +136,7 @@ TEST_F(RecordTest, StoredTextsAreCutToTheirFieldWidths) {
 
 // Reaches the buffer to show what the copies do at the edges of a field.
 class BufferApplicationRecord : public ApplicationRecord {
-public:
+  public:
     SNmDbApplicationMain* Buffer() { return pData; }
 };
 
