@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/win32/exec.h"
+#include "platform/win32/module.h"
 #include "platform/win32/tick.h"
 
 namespace {
@@ -64,6 +65,16 @@ TEST(IsBadCodePtrTest, OnlyExecutableAddressesPass) {
         EXPECT_EQ(IsBadCodePtr(c.address), c.bad);
     }
     EXPECT_EQ(SomeFunction(), 42);
+}
+
+TEST(IsBadCodePtrTest, CodeOfAnUnloadedModuleIsBad) {
+    HMODULE module = LoadLibraryA(ZENT_CODE_MODULE);
+    ASSERT_NE(module, nullptr);
+    FARPROC answer = GetProcAddress(module, "ZentCodeModuleAnswer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_FALSE(IsBadCodePtr(answer));
+    ASSERT_TRUE(FreeLibrary(module));
+    EXPECT_TRUE(IsBadCodePtr(answer));
 }
 
 }  // namespace
