@@ -43,12 +43,11 @@ size_t unsigned_size(DWORD value) {
 }
 
 static size_t subid_size(DWORD subid) {
-    size_t size = 1;
-    while (subid >= 0x80) {
-        subid >>= 7;
-        ++size;
-    }
-    return size;
+    return subid < (1u << 7)    ? 1
+           : subid < (1u << 14) ? 2
+           : subid < (1u << 21) ? 3
+           : subid < (1u << 28) ? 4
+                                : 5;
 }
 
 static bool first_subid(const DWORD* components, size_t count, DWORD* subid) {
@@ -71,20 +70,18 @@ bool oid_size(const DWORD* components, size_t count, size_t* size) {
     if (!first_subid(components, count, &first)) {
         return false;
     }
-    size_t total = subid_size(first);
+    // One byte per sub-identifier, plus the extra bytes of the few that need more.
+    size_t total = subid_size(first) + (count > 2 ? count - 2 : 0);
     for (size_t i = 2; i < count; ++i) {
-        total += subid_size(components[i]);
+        if (components[i] >= 0x80) {
+            total += subid_size(components[i]) - 1;
+        }
     }
     *size = total;
     return true;
 }
 
-void Writer::put_header(BYTE tag, size_t contentLength) {
-    *at++ = tag;
-    if (contentLength < 0x80) {
-        *at++ = static_cast<BYTE>(contentLength);
-        return;
-    }
+void Writer::put_long_length(size_t contentLength) {
     size_t bytes = length_size(contentLength) - 1;
     *at++ = static_cast<BYTE>(0x80 | bytes);
     for (size_t i = bytes; i > 0; --i) {
@@ -111,17 +108,11 @@ void Writer::put_unsigned(BYTE tag, DWORD value) {
     }
 }
 
-void Writer::put_octets(BYTE tag, const BYTE* bytes, size_t length) {
-    put_header(tag, length);
-    put_raw(bytes, length);
-}
-
-void Writer::put_null() {
-    *at++ = TAG_NULL;
-    *at++ = 0;
-}
-
 static BYTE* put_subid(BYTE* at, DWORD subid) {
+    if (subid < 0x80) {
+        *at++ = static_cast<BYTE>(subid);
+        return at;
+    }
     size_t size = subid_size(subid);
     for (size_t i = size; i > 1; --i) {
         *at++ = static_cast<BYTE>(0x80 | ((subid >> ((i - 1) * 7)) & 0x7F));
@@ -130,12 +121,10 @@ static BYTE* put_subid(BYTE* at, DWORD subid) {
     return at;
 }
 
-void Writer::put_oid(const DWORD* components, size_t count) {
-    size_t size = 0;
+void Writer::put_oid(const DWORD* components, size_t count, size_t contentLength) {
     DWORD first = 0;
-    oid_size(components, count, &size);
     first_subid(components, count, &first);
-    put_header(TAG_OBJECT_ID, size);
+    put_header(TAG_OBJECT_ID, contentLength);
     at = put_subid(at, first);
     for (size_t i = 2; i < count; ++i) {
         at = put_subid(at, components[i]);
@@ -149,53 +138,20 @@ void Writer::put_raw(const BYTE* bytes, size_t length) {
     }
 }
 
-LONG Reader::read_item(BYTE* tag, Reader* content) {
-    if (remaining < 2) {
+LONG Reader::read_long_length(size_t* length, size_t* header) const {
+    size_t bytes = at[1] & 0x7F;
+    if (bytes == 0 || bytes > 4) {
+        return SNMP_CODER_BAD_LENGTH;  // indefinite, reserved (0xFF) or over-long
+    }
+    if (remaining - 2 < bytes) {
         return SNMP_CODER_TRUNCATED;
     }
-    BYTE t = at[0];
-    if ((t & 0x1F) == 0x1F) {
-        return SNMP_CODER_BAD_TAG;  // multi-byte tag numbers do not occur in SNMPv1
+    size_t value = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+        value = (value << 8) | at[2 + i];
     }
-    BYTE first = at[1];
-    size_t header = 2;
-    size_t length = first;
-    if (first & 0x80) {
-        size_t bytes = first & 0x7F;
-        if (bytes == 0 || bytes > 4) {
-            return SNMP_CODER_BAD_LENGTH;  // indefinite, reserved (0xFF) or over-long
-        }
-        if (remaining - 2 < bytes) {
-            return SNMP_CODER_TRUNCATED;
-        }
-        length = 0;
-        for (size_t i = 0; i < bytes; ++i) {
-            length = (length << 8) | at[2 + i];
-        }
-        header += bytes;
-    }
-    if (length > remaining - header) {
-        return SNMP_CODER_TRUNCATED;
-    }
-    *tag = t;
-    content->at = at + header;
-    content->remaining = length;
-    at += header + length;
-    remaining -= header + length;
-    return SNMP_CODER_OK;
-}
-
-LONG Reader::expect_item(BYTE tag, Reader* content) {
-    Reader probe = *this;
-    BYTE found;
-    LONG status = probe.read_item(&found, content);
-    if (status != SNMP_CODER_OK) {
-        return status;
-    }
-    if (found != tag) {
-        return SNMP_CODER_BAD_TAG;
-    }
-    *this = probe;
+    *length = value;
+    *header = 2 + bytes;
     return SNMP_CODER_OK;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "platform/win32/windef.h"
+#include "snmplib/snmp_coder_status.h"
 
 namespace ber {
 
@@ -42,18 +43,35 @@ bool oid_size(const DWORD* components, size_t count, size_t* size);
 struct Writer {
     BYTE* at;
 
-    void put_header(BYTE tag, size_t contentLength);
+    void put_header(BYTE tag, size_t contentLength) {
+        *at++ = tag;
+        if (contentLength < 0x80) {
+            *at++ = static_cast<BYTE>(contentLength);
+        } else {
+            put_long_length(contentLength);
+        }
+    }
     void put_signed(BYTE tag, LONG value);
     void put_unsigned(BYTE tag, DWORD value);
-    void put_octets(BYTE tag, const BYTE* bytes, size_t length);
-    void put_null();
-    // REQUIRES: oid_size accepted the components.
-    void put_oid(const DWORD* components, size_t count);
+    void put_octets(BYTE tag, const BYTE* bytes, size_t length) {
+        put_header(tag, length);
+        put_raw(bytes, length);
+    }
+    void put_null() {
+        *at++ = TAG_NULL;
+        *at++ = 0;
+    }
+    // REQUIRES: oid_size accepted the components and gave `contentLength`.
+    void put_oid(const DWORD* components, size_t count, size_t contentLength);
     void put_raw(const BYTE* bytes, size_t length);
+
+  private:
+    void put_long_length(size_t contentLength);
 };
 
 // A cursor over untrusted bytes. Every read checks what remains; a failed read returns a
-// SNMP_CODER_* decoding code and leaves the reader where it was.
+// SNMP_CODER_* decoding code and leaves the reader where it was. The reads are inline: the
+// decoder calls them for every item of a datagram.
 struct Reader {
     const BYTE* at;
     size_t remaining;
@@ -64,12 +82,45 @@ struct Reader {
     // Refuses multi-byte tags, indefinite and reserved lengths, and lengths of more than
     // four bytes. On success `content` covers the item's content and the reader has moved
     // past the whole item.
-    LONG read_item(BYTE* tag, Reader* content);
+    LONG read_item(BYTE* tag, Reader* content) {
+        if (remaining < 2) {
+            return SNMP_CODER_TRUNCATED;
+        }
+        if ((at[0] & 0x1F) == 0x1F) {
+            return SNMP_CODER_BAD_TAG;  // multi-byte tag numbers do not occur in SNMPv1
+        }
+        size_t header = 2;
+        size_t length = at[1];
+        if (length & 0x80) {
+            LONG status = read_long_length(&length, &header);
+            if (status != SNMP_CODER_OK) {
+                return status;
+            }
+        }
+        if (length > remaining - header) {
+            return SNMP_CODER_TRUNCATED;
+        }
+        *tag = at[0];
+        content->at = at + header;
+        content->remaining = length;
+        at += header + length;
+        remaining -= header + length;
+        return SNMP_CODER_OK;
+    }
 
     // read_item that also requires the given tag (SNMP_CODER_BAD_TAG otherwise).
-    LONG expect_item(BYTE tag, Reader* content);
-};
+    LONG expect_item(BYTE tag, Reader* content) {
+        if (remaining != 0 && at[0] != tag) {
+            return SNMP_CODER_BAD_TAG;
+        }
+        BYTE found;
+        return read_item(&found, content);
+    }
 
+  private:
+    // The long form of a length (first length byte has its top bit set).
+    LONG read_long_length(size_t* length, size_t* header) const;
+};
 // Contents of INTEGER items: 1 to 4 bytes, two's complement.
 LONG decode_signed(const Reader& content, LONG* value);
 

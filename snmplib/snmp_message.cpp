@@ -6,19 +6,55 @@
 #include "snmplib/ber.h"
 #include "snmplib/snmp_coder_status.h"
 
-SnmpMessage* snmp_message_create(LONG version, const SnmpOctets* community) noexcept {
-    if (version != SNMP_VERSION_1 || community == nullptr) {
+namespace {
+
+// A message is one allocation: the record, its community record, then a run of bytes: the
+// community's bytes for a message made here, the whole datagram for a decoded one (whose
+// community and PDU point into it). Only an encoding made later lives on its own.
+struct MessageBlock {
+    SnmpMessage message;
+    SnmpOctets community;
+};
+
+SnmpMessage* allocate(size_t trailing) {
+    auto* block = static_cast<MessageBlock*>(std::malloc(sizeof(MessageBlock) + trailing));
+    if (block == nullptr) {
         return nullptr;
     }
-    auto* message = static_cast<SnmpMessage*>(std::calloc(1, sizeof(SnmpMessage)));
+    block->message = SnmpMessage{};
+    block->community = SnmpOctets{};
+    block->message.community = &block->community;
+    return &block->message;
+}
+
+BYTE* trailing_bytes(SnmpMessage* message) {
+    return reinterpret_cast<BYTE*>(reinterpret_cast<MessageBlock*>(message) + 1);
+}
+
+void release_encoding(SnmpMessage* message) {
+    if (message->encoded != trailing_bytes(message)) {
+        std::free(message->encoded);
+    }
+    message->encoded = nullptr;
+    message->encodedLength = 0;
+}
+
+}  // namespace
+
+SnmpMessage* snmp_message_create(LONG version, const SnmpOctets* community) noexcept {
+    if (version != SNMP_VERSION_1 || community == nullptr ||
+        (community->bytes == nullptr && community->length != 0)) {
+        return nullptr;
+    }
+    SnmpMessage* message = allocate(community->length);
     if (message == nullptr) {
         return nullptr;
     }
     message->version = version;
-    message->community = snmp_octets_copy(community);
-    if (message->community == nullptr) {
-        std::free(message);
-        return nullptr;
+    message->community->length = community->length;
+    if (community->length != 0) {
+        message->community->bytes = trailing_bytes(message);
+        std::memcpy(message->community->bytes, community->bytes, community->length);
     }
     return message;
 }
@@ -46,7 +82,7 @@ LONG snmp_message_encode(SnmpMessage* message, const SnmpPdu* pdu) noexcept {
     out.put_signed(ber::TAG_INTEGER, message->version);
     out.put_octets(ber::TAG_OCTET_STRING, community.bytes, community.length);
     out.put_raw(pdu->encoded, pdu->encodedLength);
-    std::free(message->encoded);
+    release_encoding(message);
     message->encoded = buffer;
     message->encodedLength = static_cast<DWORD>(total);
     message->pdu = nullptr;
@@ -105,21 +141,20 @@ LONG snmp_message_decode(const BYTE* bytes, DWORD length, SnmpMessage** out) noe
         return SNMP_CODER_TRAILING;
     }
 
-    auto* message = static_cast<SnmpMessage*>(std::calloc(1, sizeof(SnmpMessage)));
+    SnmpMessage* message = allocate(length);
     if (message == nullptr) {
         return SNMP_CODER_NO_MEMORY;
     }
-    message->encoded = static_cast<BYTE*>(std::malloc(length));
-    SnmpOctets view{const_cast<BYTE*>(community.at), static_cast<DWORD>(community.remaining)};
-    message->community = snmp_octets_copy(&view);
-    if (message->encoded == nullptr || message->community == nullptr) {
-        snmp_message_free(message);
-        return SNMP_CODER_NO_MEMORY;
-    }
-    std::memcpy(message->encoded, bytes, length);
+    BYTE* copy = trailing_bytes(message);
+    std::memcpy(copy, bytes, length);
+    message->encoded = copy;
     message->encodedLength = length;
     message->version = version;
-    message->pdu = message->encoded + (pduStart - bytes);
+    message->community->length = static_cast<DWORD>(community.remaining);
+    if (community.remaining != 0) {
+        message->community->bytes = copy + (community.at - bytes);
+    }
+    message->pdu = copy + (pduStart - bytes);
     message->pduLength = static_cast<DWORD>(pduLength);
     *out = message;
     return SNMP_CODER_OK;
@@ -129,7 +164,6 @@ void snmp_message_free(SnmpMessage* message) noexcept {
     if (message == nullptr) {
         return;
     }
-    std::free(message->encoded);
-    snmp_octets_free(message->community);
+    release_encoding(message);
     std::free(message);
 }

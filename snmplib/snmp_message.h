@@ -11,7 +11,7 @@ struct SnmpMessage {
     BYTE* encoded;  // owned: the whole message, set by encode or decode
     DWORD encodedLength;
     LONG version;           // always SNMP_VERSION_1
-    SnmpOctets* community;  // owned
+    SnmpOctets* community;  // part of the message: never replaced or freed on its own
     // After snmp_message_decode: the PDU's bytes, pointing into `encoded` (valid as long as
     // the message is); hand them to snmp_pdu_decode. Null otherwise.
     const BYTE* pdu;

@@ -1,12 +1,12 @@
 #include "snmplib/snmp_octets.h"
 
+#include "snmplib/snmp_coder_alloc.h"
+
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
 // The bytes live in the same block as the record, right after it.
-SnmpOctets* allocate(DWORD length) {
+SnmpOctets* snmp_coder_new_octets(DWORD length) noexcept {
     auto* octets = static_cast<SnmpOctets*>(std::malloc(sizeof(SnmpOctets) + length));
     if (octets == nullptr) {
         return nullptr;
@@ -15,6 +15,8 @@ SnmpOctets* allocate(DWORD length) {
     octets->length = length;
     return octets;
 }
+
+namespace {
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') {
@@ -39,7 +41,7 @@ SnmpOctets* snmp_octets_create(const BYTE* bytes, DWORD length) noexcept {
     if (length >= SNMP_MAX_BUILD_LENGTH || (bytes == nullptr && length != 0)) {
         return nullptr;
     }
-    SnmpOctets* octets = allocate(length);
+    SnmpOctets* octets = snmp_coder_new_octets(length);
     if (octets != nullptr && length != 0) {
         std::memcpy(octets->bytes, bytes, length);
     }
@@ -100,7 +102,7 @@ SnmpOctets* snmp_octets_copy(const SnmpOctets* octets) noexcept {
     if (octets == nullptr || (octets->bytes == nullptr && octets->length != 0)) {
         return nullptr;
     }
-    SnmpOctets* copy = allocate(octets->length);
+    SnmpOctets* copy = snmp_coder_new_octets(octets->length);
     if (copy != nullptr && octets->length != 0) {
         std::memcpy(copy->bytes, octets->bytes, octets->length);
     }

@@ -1,12 +1,12 @@
 #include "snmplib/snmp_oid.h"
 
+#include "snmplib/snmp_coder_alloc.h"
+
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
 // The components live in the same block as the record, right after it.
-SnmpOid* allocate(DWORD count) {
+SnmpOid* snmp_coder_new_oid(DWORD count) noexcept {
     auto* oid = static_cast<SnmpOid*>(std::malloc(sizeof(SnmpOid) + count * sizeof(DWORD)));
     if (oid == nullptr) {
         return nullptr;
@@ -16,13 +16,11 @@ SnmpOid* allocate(DWORD count) {
     return oid;
 }
 
-}  // namespace
-
 SnmpOid* snmp_oid_create(const DWORD* components, DWORD count) noexcept {
     if (count >= SNMP_MAX_BUILD_LENGTH || (components == nullptr && count != 0)) {
         return nullptr;
     }
-    SnmpOid* oid = allocate(count);
+    SnmpOid* oid = snmp_coder_new_oid(count);
     if (oid != nullptr && count != 0) {
         std::memcpy(oid->components, components, count * sizeof(DWORD));
     }

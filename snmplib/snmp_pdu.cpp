@@ -1,8 +1,10 @@
 #include "snmplib/snmp_pdu.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "snmplib/ber.h"
+#include "snmplib/snmp_coder_alloc.h"
 #include "snmplib/snmp_coder_status.h"
 
 namespace {
@@ -96,7 +98,7 @@ void put_value(ber::Writer& out, const SnmpValue& value, size_t size) {
             out.put_null();
             break;
         case SNMP_TYPE_OBJECT_ID:
-            out.put_oid(value.oid->components, value.oid->count);
+            out.put_oid(value.oid->components, value.oid->count, size);
             break;
         case SNMP_TYPE_OCTET_STRING_CONSTRUCTED:
         case SNMP_TYPE_IPADDRESS_CONSTRUCTED:
@@ -134,14 +136,13 @@ LONG header_fields_size(const SnmpPdu& pdu, size_t* size, size_t* enterpriseSize
 }
 
 void put_header_fields(ber::Writer& out, const SnmpPdu& pdu, size_t enterpriseSize) {
-    (void)enterpriseSize;
     if (pdu.type != SNMP_PDU_TRAP) {
         out.put_signed(ber::TAG_INTEGER, pdu.requestId);
         out.put_signed(ber::TAG_INTEGER, pdu.errorStatus);
         out.put_signed(ber::TAG_INTEGER, pdu.errorIndex);
         return;
     }
-    out.put_oid(pdu.enterprise->components, pdu.enterprise->count);
+    out.put_oid(pdu.enterprise->components, pdu.enterprise->count, enterpriseSize);
     out.put_octets(static_cast<BYTE>(SNMP_TYPE_IPADDRESS), pdu.agentAddress->bytes, 4);
     out.put_signed(ber::TAG_INTEGER, pdu.genericTrap);
     out.put_signed(ber::TAG_INTEGER, pdu.specificTrap);
@@ -185,7 +186,7 @@ LONG encode_with(SnmpPdu* pdu, BindingSizes* sizes) {
     i = 0;
     for (const SnmpVarBind* b = pdu->first; b != nullptr; b = b->next, ++i) {
         out.put_header(ber::TAG_SEQUENCE, sizes[i].binding);
-        out.put_oid(b->name->components, b->name->count);
+        out.put_oid(b->name->components, b->name->count, sizes[i].name);
         put_value(out, b->value, sizes[i].value);
     }
     pdu->encoded = buffer;
@@ -199,22 +200,58 @@ LONG encode_with(SnmpPdu* pdu, BindingSizes* sizes) {
 // Constructed octet strings may nest segments; deeper nesting than this is refused.
 constexpr int MAX_SEGMENT_DEPTH = 4;
 
-LONG make_oid(ber::Reader content, SnmpOid** out) {
-    DWORD components[SNMP_MAX_DECODED_OID];
+// Room for the components of an OID: every byte without its top bit ends a
+// sub-identifier, and the first sub-identifier holds two components, so the count is at most
+// the byte count + 1 and exactly the number of ending bytes + 1. The cheap bound serves
+// short OIDs; long ones are counted. 0 when the OID has too many components.
+size_t oid_capacity(const ber::Reader& content) {
+    size_t capacity = content.remaining + 1;
+    if (capacity > SNMP_MAX_DECODED_OID) {
+        size_t ends = 0;
+        for (size_t i = 0; i < content.remaining; ++i) {
+            ends += (content.at[i] & 0x80) == 0;
+        }
+        capacity = ends + 1;
+    }
+    return capacity > SNMP_MAX_DECODED_OID ? 0 : capacity;
+}
+
+LONG decode_oid_into(const ber::Reader& content, SnmpOid* oid, size_t capacity) {
     size_t count = 0;
-    LONG status = ber::decode_oid(content, components, SNMP_MAX_DECODED_OID, &count);
+    LONG status = ber::decode_oid(content, oid->components, capacity, &count);
+    oid->count = static_cast<WORD>(count);
+    return status;
+}
+
+LONG make_oid(ber::Reader content, SnmpOid** out) {
+    size_t capacity = oid_capacity(content);
+    if (capacity == 0) {
+        return SNMP_CODER_BAD_OID_DATA;
+    }
+    SnmpOid* oid = snmp_coder_new_oid(static_cast<DWORD>(capacity));
+    if (oid == nullptr) {
+        return SNMP_CODER_NO_MEMORY;
+    }
+    LONG status = decode_oid_into(content, oid, capacity);
     if (status != SNMP_CODER_OK) {
+        snmp_oid_free(oid);
         return status;
     }
-    *out = snmp_oid_create(components, static_cast<DWORD>(count));
-    return *out != nullptr ? SNMP_CODER_OK : SNMP_CODER_NO_MEMORY;
+    *out = oid;
+    return SNMP_CODER_OK;
 }
 
 LONG make_octets(const BYTE* bytes, size_t length, SnmpOctets** out) {
-    // A view over the received bytes; the copy does not apply the limit for built strings.
-    SnmpOctets view{const_cast<BYTE*>(bytes), static_cast<DWORD>(length)};
-    *out = snmp_octets_copy(&view);
-    return *out != nullptr ? SNMP_CODER_OK : SNMP_CODER_NO_MEMORY;
+    // No limit here: the limit applies to strings built from caller data.
+    SnmpOctets* octets = snmp_coder_new_octets(static_cast<DWORD>(length));
+    if (octets == nullptr) {
+        return SNMP_CODER_NO_MEMORY;
+    }
+    if (length != 0) {
+        std::memcpy(octets->bytes, bytes, length);
+    }
+    *out = octets;
+    return SNMP_CODER_OK;
 }
 
 // Appends the data of the segments of a constructed string to `buffer`, which has room
@@ -317,11 +354,15 @@ LONG decode_binding(ber::Reader content, SnmpVarBind** out) {
     if (!content.empty()) {
         return SNMP_CODER_TRAILING;
     }
-    auto* binding = static_cast<SnmpVarBind*>(std::calloc(1, sizeof(SnmpVarBind)));
+    size_t capacity = oid_capacity(name);
+    if (capacity == 0) {
+        return SNMP_CODER_BAD_OID_DATA;
+    }
+    SnmpVarBind* binding = snmp_coder_new_varbind(static_cast<DWORD>(capacity));
     if (binding == nullptr) {
         return SNMP_CODER_NO_MEMORY;
     }
-    status = make_oid(name, &binding->name);
+    status = decode_oid_into(name, binding->name, capacity);
     if (status == SNMP_CODER_OK) {
         status = decode_value(tag, valueContent, &binding->value);
     }

@@ -2,24 +2,54 @@
 
 #include <cstdlib>
 
+#include <cstring>
+
+#include "snmplib/snmp_coder_alloc.h"
 #include "snmplib/snmp_coder_status.h"
 
-SnmpVarBind* snmp_varbind_create(const SnmpOid* name, const SnmpValue* value) noexcept {
-    if (name == nullptr) {
-        return nullptr;
-    }
-    auto* binding = static_cast<SnmpVarBind*>(std::calloc(1, sizeof(SnmpVarBind)));
+namespace {
+
+// A binding and its name are one allocation: the name record follows the binding, and its
+// components follow the name record.
+SnmpOid* inline_name(SnmpVarBind* binding) {
+    return reinterpret_cast<SnmpOid*>(binding + 1);
+}
+
+}  // namespace
+
+SnmpVarBind* snmp_coder_new_varbind(DWORD nameCapacity) noexcept {
+    auto* binding = static_cast<SnmpVarBind*>(
+        std::malloc(sizeof(SnmpVarBind) + sizeof(SnmpOid) + nameCapacity * sizeof(DWORD)));
     if (binding == nullptr) {
         return nullptr;
     }
-    binding->name = snmp_oid_copy(name);
+    *binding = SnmpVarBind{};
+    SnmpOid* name = inline_name(binding);
+    name->components = nameCapacity != 0 ? reinterpret_cast<DWORD*>(name + 1) : nullptr;
+    name->count = 0;
+    binding->name = name;
+    return binding;
+}
+
+SnmpVarBind* snmp_varbind_create(const SnmpOid* name, const SnmpValue* value) noexcept {
+    if (name == nullptr || (name->components == nullptr && name->count != 0)) {
+        return nullptr;
+    }
+    SnmpVarBind* binding = snmp_coder_new_varbind(name->count);
+    if (binding == nullptr) {
+        return nullptr;
+    }
+    binding->name->count = name->count;
+    if (name->count != 0) {
+        std::memcpy(binding->name->components, name->components, name->count * sizeof(DWORD));
+    }
     LONG status = SNMP_CODER_OK;
     if (value != nullptr) {
         status = snmp_value_copy(&binding->value, value);
     } else {
         binding->value.type = SNMP_TYPE_NULL;
     }
-    if (binding->name == nullptr || status != SNMP_CODER_OK) {
+    if (status != SNMP_CODER_OK) {
         snmp_varbind_free(binding);
         return nullptr;
     }
@@ -37,7 +67,9 @@ void snmp_varbind_free(SnmpVarBind* binding) noexcept {
     if (binding == nullptr) {
         return;
     }
-    snmp_oid_free(binding->name);
+    if (binding->name != inline_name(binding)) {
+        snmp_oid_free(binding->name);  // a name the holder put in place of its own
+    }
     snmp_value_clear(&binding->value);
     std::free(binding);
 }

@@ -5,6 +5,8 @@
 #include "snmplib/snmp_oid.h"
 #include "snmplib/snmp_value.h"
 
+// The name record lives in the same allocation as the binding: read or copy it, but never
+// free it or take it away on its own.
 struct SnmpVarBind {
     SnmpOid* name;      // owned
     SnmpValue value;    // owns its octets or OID

@@ -174,16 +174,18 @@ BENCHMARK(BM_EncodeResponse16_NetSnmp);
 BENCHMARK(BM_DecodeResponse16_Ours);
 BENCHMARK(BM_DecodeResponse16_NetSnmp);
 
-// Console output as usual, plus the CPU time per iteration of each benchmark, kept for the
-// ratios.
+// Console output as usual, plus the CPU time per iteration of each benchmark (the median
+// with --benchmark_repetitions), kept for the ratios. Both sides use the same time unit.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                times_[run.benchmark_name()] =
-                    run.GetAdjustedCPUTime();  // in the run's time unit; both use the same
+            // A single run, or the median of repetitions when those are asked for.
+            bool single = run.run_type == Run::RT_Iteration && run.iterations > 0;
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (single || median) {
+                times_[run.run_name.function_name] = run.GetAdjustedCPUTime();
             }
         }
     }

@@ -192,7 +192,7 @@ TEST(BerOid, EncodesTheFirstTwoArcsTogetherAndRoundTrips) {
         ASSERT_TRUE(ber::oid_size(c.components.data(), c.components.size(), &size));
         Bytes item(ber::item_size(size));
         ber::Writer w{item.data()};
-        w.put_oid(c.components.data(), c.components.size());
+        w.put_oid(c.components.data(), c.components.size(), size);
         EXPECT_EQ(to_hex(Bytes(item.begin() + 2, item.end())), c.content);
 
         DWORD out[128];
