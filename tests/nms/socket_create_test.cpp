@@ -1,9 +1,11 @@
 // lib_socket_create over real sockets on loopback.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "nms/config.h"
@@ -96,8 +98,20 @@ TEST_F(SocketCreateTest, StreamSocketListensWhenAskedAndTakesConnections) {
 
 TEST_F(SocketCreateTest, ServiceNameGivesThePortAndASecondBindFindsItInUse) {
     // "asp" is 27374/udp in the services database.
+    // The port is fixed, so another run of this suite on the machine may hold it for a
+    // moment: wait for it briefly rather than fail.
     NmsSocket first = Describe(IPPROTO_UDP, "127.0.0.1", "asp");
-    ASSERT_EQ(Create(first, -1), NMS_OK);
+    LONG result = NMS_ERR_ADDRESS_IN_USE;
+    for (int attempt = 0; attempt < 50 && result == NMS_ERR_ADDRESS_IN_USE; ++attempt) {
+        if (attempt > 0) {
+            closesocket(first.Socket);
+            opened_.pop_back();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        first = Describe(IPPROTO_UDP, "127.0.0.1", "asp");
+        result = Create(first, -1);
+    }
+    ASSERT_EQ(result, NMS_OK);
     EXPECT_EQ(ntohs(first.Address.sin_port), 27374);
     NmsSocket second = Describe(IPPROTO_UDP, "127.0.0.1", "asp");
     EXPECT_EQ(Create(second, -1), NMS_ERR_ADDRESS_IN_USE);
