@@ -184,4 +184,24 @@ TEST_F(AsyncSelectTest, RegistrationNeedsALiveWindowAndASocket) {
     EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
 }
 
+TEST_F(AsyncSelectTest, GetMessageWakesForASocketNotification) {
+    SOCKET receiver = BoundTo(SOCK_DGRAM);
+    ASSERT_EQ(WSAAsyncSelect(receiver, window_, kSocketMessage, FD_READ), 0);
+    const sockaddr_in to = Address(receiver);
+    std::thread sender([to] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+        sendto(s, "wake", 4, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        closesocket(s);
+    });
+    MSG msg;
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    sender.join();
+    ASSERT_EQ(got, 1);
+    EXPECT_EQ(msg.hwnd, window_);
+    EXPECT_EQ(msg.message, kSocketMessage);
+    EXPECT_EQ(static_cast<SOCKET>(msg.wParam), receiver);
+    EXPECT_EQ(WSAGETSELECTEVENT(msg.lParam), FD_READ);
+}
+
 }  // namespace
