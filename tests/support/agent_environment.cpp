@@ -1,6 +1,12 @@
 #include "tests/support/agent_environment.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 namespace zent_test {
 
@@ -17,9 +23,41 @@ AgentEnvironment::~AgentEnvironment() {
     TearDown();
 }
 
+bool AgentEnvironment::LockAddresses() {
+    if (specs_.empty())
+        return true;
+    std::string path = AgentPidDir() + "/" + specs_.front().address + ".lock";
+    lockFd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd_ < 0) {
+        g_problem = "cannot open " + path;
+        return false;
+    }
+    // Another run of this executable (from another build tree) owns the same addresses
+    // until it ends; the lock goes with its process, so a crashed run never holds it.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    bool announced = false;
+    while (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            g_problem = "another run kept " + specs_.front().address + " busy for 5 minutes";
+            close(lockFd_);
+            lockFd_ = -1;
+            return false;
+        }
+        if (!announced) {
+            std::fprintf(stderr, "waiting for another run that uses %s ...\n",
+                         specs_.front().address.c_str());
+            announced = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+}
+
 void AgentEnvironment::SetUp() {
     g_problem.clear();
     g_privilege = false;
+    if (!LockAddresses())
+        return;
     for (const AgentSpec& spec : specs_) {
         std::string why;
         bool denied = false;
@@ -60,6 +98,10 @@ void AgentEnvironment::TearDown() {
     for (auto& agent : agents_)
         agent->Stop();
     agents_.clear();
+    if (lockFd_ >= 0) {
+        close(lockFd_);  // releases the lock
+        lockFd_ = -1;
+    }
 }
 
 const std::string& AgentEnvironment::Problem() {

@@ -6,7 +6,10 @@
 //           {zent_test::AgentSpec::kSnmpsim, "127.0.0.2", {ZENT_SNMP_FIXTURE("public.snmprec")}},
 //           {zent_test::AgentSpec::kNetSnmp, "127.0.0.3", {}}}));
 //
-// and begin each test that talks to them with ZENT_REQUIRE_AGENTS(). When port 161 cannot
+// and begin each test that talks to them with ZENT_REQUIRE_AGENTS(). The environment holds a
+// lock named after its first address for its whole life, so that two runs of the same
+// executable on one machine take turns instead of stopping each other's agents; the
+// scripted responders of the executable are covered by the same lock. When port 161 cannot
 // be bound for lack of privilege, the tests are skipped with the reason, except under
 // CI=true, where a skip would hide the suite and is reported as a failure. Any other
 // start-up failure fails the tests.
@@ -44,7 +47,11 @@ class AgentEnvironment : public ::testing::Environment {
     static bool ProblemIsPrivilege();
 
   private:
+    // Waits (up to 5 minutes) for other runs that use this executable's addresses.
+    bool LockAddresses();
+
     std::vector<AgentSpec> specs_;
+    int lockFd_ = -1;
     std::vector<std::unique_ptr<Agent>> agents_;
 };
 
