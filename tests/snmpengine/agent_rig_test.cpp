@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/snmpengine/engine_addresses.h"
 #include "tests/support/agent_environment.h"
 #include "tests/support/udp_responder.h"
 
@@ -17,14 +18,10 @@ namespace {
 using zent_test::BerOid;
 using zent_test::BerPacket;
 
-constexpr const char* kSimAddress = "127.0.0.2";
-constexpr const char* kSnmpdAddress = "127.0.0.3";
-constexpr const char* kResponderAddress = "127.0.0.4";
-constexpr const char* kOtherAddress = "127.0.0.5";
-
-auto* const kAgents = ::testing::AddGlobalTestEnvironment(new zent_test::AgentEnvironment(
-    {{zent_test::AgentSpec::kSnmpsim, kSimAddress, {ZENT_SNMP_FIXTURE("public.snmprec")}},
-     {zent_test::AgentSpec::kNetSnmp, kSnmpdAddress, {}}}));
+using engine_test::kOtherAddress;
+using engine_test::kResponderAddress;
+using engine_test::kSimAddress;
+using engine_test::kSnmpdAddress;
 
 // One request and its answer over a plain socket, with the test-side coder.
 bool Exchange(const char* address, const BerPacket& request, BerPacket* answer,
