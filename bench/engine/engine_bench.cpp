@@ -1,0 +1,112 @@
+// One GET round trip to the same loopback snmpd, through our engine and through Net-SNMP's
+// synchronous API, side by side; prints the ratio of the two (ours / theirs).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "bench/engine/netsnmp_get.h"
+#include "snmplib/snmp_coder.h"
+#include "snmplib/snmp_engine.h"
+#include "tests/support/agent_peers.h"
+#include "tests/support/temp_prefix.h"
+
+namespace {
+
+constexpr const char* kAgentAddress = "127.0.0.20";
+constexpr const char* kOid = "1.3.6.1.2.1.1.5.0";
+
+void Answered(LONG status, SnmpTarget*, SnmpRequestContext*, SnmpPdu* response, DWORD_PTR user) {
+    if (response != nullptr)
+        snmp_pdu_free(response);
+    if (status == NMS_SNMP_OK)
+        ++*reinterpret_cast<int*>(user);
+}
+
+void BM_EngineGet(benchmark::State& state) {
+    SnmpEndpoint endpoint{};
+    endpoint.mode = SNMP_MODE_BLOCKING;
+    endpoint.kind = SNMP_ENDPOINT_UDP;
+    endpoint.startup = 1;
+    if (nms_snmp_open(&endpoint) != NMS_SNMP_OK) {
+        state.SkipWithError("cannot open an endpoint");
+        return;
+    }
+    char community[] = "public";
+    SnmpTarget target{};
+    target.address = inet_addr(kAgentAddress);
+    target.timeout = 2;
+    target.retries = 1;
+    target.communityKind = 2;
+    target.community = reinterpret_cast<BYTE*>(community);
+    target.communityLength = 6;
+    int answers = 0;
+    SnmpCallback callback{&Answered, reinterpret_cast<DWORD_PTR>(&answers)};
+    for (auto _ : state) {
+        SnmpPdu* request = nullptr;
+        nms_snmp_make_request(SNMP_PDU_GET, nullptr, &request);
+        nms_snmp_add_var(request, kOid, nullptr);
+        if (nms_snmp_request(&endpoint, &target, request, &callback) != NMS_SNMP_OK)
+            state.SkipWithError("no answer");
+        nms_snmp_free_pdu(request);
+    }
+    nms_snmp_close(&endpoint);
+    WSACleanup();
+    state.counters["answers"] = answers;
+}
+
+void BM_NetSnmpGet(benchmark::State& state) {
+    enginebench::NetSnmpSession* session = enginebench::netsnmp_open(kAgentAddress, "public");
+    if (session == nullptr) {
+        state.SkipWithError("cannot open a Net-SNMP session");
+        return;
+    }
+    for (auto _ : state) {
+        if (!enginebench::netsnmp_get(session, kOid))
+            state.SkipWithError("no answer");
+    }
+    enginebench::netsnmp_close(session);
+}
+
+BENCHMARK(BM_EngineGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_NetSnmpGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// Keeps the mean time per iteration of each benchmark for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    zent_test::TempPrefix prefix;
+    std::string why;
+    bool denied = false;
+    if (!zent_test::AgentPortAvailable(kAgentAddress, &why, &denied)) {
+        std::fprintf(stderr, "engine_bench: %s\n", why.c_str());
+        return 1;
+    }
+    zent_test::NetSnmpAgent agent;
+    if (!agent.Start(kAgentAddress, {}, &why)) {
+        std::fprintf(stderr, "engine_bench: %s\n", why.c_str());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double ours = reporter.times_["BM_EngineGet/min_time:2.000"];
+    double theirs = reporter.times_["BM_NetSnmpGet/min_time:2.000"];
+    if (ours > 0 && theirs > 0)
+        std::printf(
+            "GET round trip: engine %.1f us, Net-SNMP %.1f us, ratio %.2fx (target <= 1.10x)\n",
+            ours, theirs, ours / theirs);
+    agent.Stop();
+    return 0;
+}
