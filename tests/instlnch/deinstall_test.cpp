@@ -1,6 +1,7 @@
 // ZENTAppLaunchDeInstall: what goes, in which order, and where each failure stops it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,19 @@ TEST_F(DeinstallTest, MissingWinIniEntryLeavesTheIniKeyAfterTheRowsAreGone) {
     EXPECT_EQ(ReadApps().size(), 1u);
     EXPECT_TRUE(env_.IniEntry(appId).has_value());
     ExpectNeighbourIntact();
+}
+
+TEST_F(DeinstallTest, IniEntryThatCannotBeDeletedIsReportedAfterTheRows) {
+    ASSERT_EQ(RunInstall(env_.Request()).result, 0);
+    // The console INI name is now taken by a directory; the database stays where it was.
+    std::filesystem::remove(env_.HostPath(kIniFile));
+    std::filesystem::create_directories(env_.HostPath(kIniFile));
+    const Outcome outcome = RunDeinstall("TESSAGRP");
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(outcome.trace,
+              "The Entry for this application was not deleted from the ZENTGR.INI file.\n");
+    EXPECT_FALSE(FindGroup("TESSAGRP").has_value());
+    EXPECT_EQ(ReadApps().size(), 1u);
 }
 
 }  // namespace

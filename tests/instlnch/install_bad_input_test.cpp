@@ -201,6 +201,30 @@ TEST(InstallBadInputTest, DatabaseLockedLongerThanTheBusyTimeOut) {
     EXPECT_EQ(ReadGroups().size(), 2u);
 }
 
+TEST(InstallBadInputTest, DeinstallStopsAtTheFirstDeletionTheLockRefuses) {
+    ScopedEnv busy("ZENT_DB_BUSY_TIMEOUT_MS", "200");
+    InstallEnv env;
+    ASSERT_EQ(RunInstall(env.Request()).result, 0);
+    const std::string database = dbstore::DefaultDatabaseFile();
+    Outcome outcome;
+    {
+        LockingProcess lock(database);
+        ASSERT_TRUE(lock.locked());
+        outcome = RunDeinstall("TESSAGRP");
+    }
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(outcome.trace, "Exception: Deletion of Group record failed.\n");
+    EXPECT_TRUE(DatabaseIsIntact(database));
+    const std::optional<GroupRow> group = FindGroup("TESSAGRP");
+    ASSERT_TRUE(group.has_value());
+    EXPECT_EQ(ReadApps().size(), 1u);
+    EXPECT_EQ(ReadGroupTypes(group->id).size(), 1u);
+
+    // Once the lock is gone the same deinstall completes.
+    EXPECT_EQ(RunDeinstall("TESSAGRP").result, 0);
+    EXPECT_TRUE(ReadGroups().empty());
+}
+
 TEST(InstallBadInputTest, FileThatIsNotADatabaseIsLeftAlone) {
     InstallEnv env;
     const std::string database = dbstore::DefaultDatabaseFile();
