@@ -1,5 +1,6 @@
 // ZENTAppLaunchInstall: what an install writes, and where each failure stops it.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -196,6 +197,42 @@ TEST_F(InstallTest, GroupTableThatCannotBeSetUpStopsAtTheGroupLookup) {
     EXPECT_EQ(outcome.result, 1);
     EXPECT_EQ(outcome.trace, "Group record Get error. Try again.(1)\n");
     EXPECT_TRUE(fs::is_regular_file(env_.HostPath("C:\\ZENT\\BLOCKED")));
+}
+
+// Moves a table's id sequence to the end of the 32-bit range: the next create fails.
+void ExhaustIds(const char* table) {
+    dbstore::ResetDefaultConnection();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dbstore::DefaultDatabaseFile().c_str(), &db), SQLITE_OK);
+    const std::string sql = std::string("DELETE FROM sqlite_sequence WHERE name = '") + table +
+                            "'; INSERT INTO sqlite_sequence (name, seq) VALUES ('" + table +
+                            "', 2147483647);";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST(InstallCreateFailureTest, FailedCreateStopsWithItsRecordsText) {
+    struct Case {
+        const char* table;
+        const char* trace;
+        std::size_t groupsLeft;
+    };
+    const Case cases[] = {
+        {"application_group", "Group record Get error. Try again.(2)\n", 0},
+        {"application", "Application record Get error. Try again.(2)\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        InstallEnv env;
+        ExhaustIds(c.table);
+        const Outcome outcome = RunInstall(env.Request());
+        EXPECT_EQ(outcome.result, 1);
+        EXPECT_EQ(outcome.trace, c.trace);
+        EXPECT_EQ(ReadGroups().size(), c.groupsLeft);
+        EXPECT_TRUE(ReadApps().empty());
+        EXPECT_FALSE(env.IniEntry(1).has_value());
+    }
 }
 
 TEST_F(InstallTest, IniWriteFailureLeavesGroupAndApplicationRows) {
