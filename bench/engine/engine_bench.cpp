@@ -47,9 +47,12 @@ void BM_EngineGet(benchmark::State& state) {
         SnmpPdu* request = nullptr;
         nms_snmp_make_request(SNMP_PDU_GET, nullptr, &request);
         nms_snmp_add_var(request, kOid, nullptr);
-        if (nms_snmp_request(&endpoint, &target, request, &callback) != NMS_SNMP_OK)
-            state.SkipWithError("no answer");
+        LONG status = nms_snmp_request(&endpoint, &target, request, &callback);
         nms_snmp_free_pdu(request);
+        if (status != NMS_SNMP_OK) {
+            state.SkipWithError(("request failed with " + std::to_string(status)).c_str());
+            break;
+        }
     }
     nms_snmp_close(&endpoint);
     WSACleanup();
