@@ -10,7 +10,6 @@
 constexpr LONG SNMP_CODER_OK = 0;
 constexpr LONG SNMP_CODER_BAD_ARGUMENT = -7001;  // a required pointer is null
 constexpr LONG SNMP_CODER_NO_MEMORY = -7002;     // an allocation failed
-constexpr LONG SNMP_CODER_TOO_LONG = -7003;      // 485 or more components or bytes
 constexpr LONG SNMP_CODER_BAD_TYPE = -7004;      // PDU or value type the coder cannot encode
 constexpr LONG SNMP_CODER_BAD_OID = -7005;       // OID that has no BER form (first arcs)
 constexpr LONG SNMP_CODER_NOT_ENCODED = -7006;   // message encode called before the PDU's

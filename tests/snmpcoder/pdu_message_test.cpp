@@ -306,3 +306,47 @@ TEST(CoderTrap, TrapFieldsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// A decoded message keeps the datagram inside its own allocation; encoding a PDU into it
+// replaces that with a separate block, and both must be released exactly once.
+TEST(CoderMessage, ADecodedMessageCanBeEncodedAgain) {
+    const Fixture& f = fixture_packets()[0];
+    SnmpMessage* message = nullptr;
+    ASSERT_EQ(snmp_message_decode(f.bytes.data(), static_cast<DWORD>(f.bytes.size()), &message),
+              SNMP_CODER_OK);
+    SnmpPdu* pdu = nullptr;
+    ASSERT_EQ(snmp_pdu_decode(message->pdu, message->pduLength, &pdu), SNMP_CODER_OK);
+    pdu->requestId = 7;
+    ASSERT_EQ(snmp_pdu_encode(pdu), SNMP_CODER_OK);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(snmp_message_encode(message, pdu), SNMP_CODER_OK);
+        EXPECT_EQ(message->pdu, nullptr);
+        PduView expected = f.expected;
+        expected.requestId = 7;
+        EXPECT_EQ(decode_view(Bytes(message->encoded, message->encoded + message->encodedLength)),
+                  expected);
+    }
+    snmp_pdu_free(pdu);
+    snmp_message_free(message);
+}
+
+// The name of a binding is part of the binding's allocation; a holder that puts its own
+// name in place hands that one to the binding, which releases it.
+TEST(CoderVarBindName, ANameReplacedByTheHolderIsReleasedWithTheBinding) {
+    const Fixture& f = fixture_packets()[1];
+    SnmpPdu* pdu = nullptr;
+    ASSERT_EQ(decode_datagram(f.bytes, &pdu), SNMP_CODER_OK);
+    DWORD arcs[] = {1, 3, 6, 1, 4, 1, 99, 1};
+    pdu->first->name = snmp_oid_create(arcs, 8);
+    SnmpPdu* copy = snmp_pdu_copy(pdu);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->first->name->count, 8);
+    EXPECT_EQ(copy->first->name->components[7], 1u);
+    EXPECT_EQ(snmp_oid_compare(copy->last->name, pdu->last->name), 0);
+    snmp_pdu_free(copy);
+    snmp_pdu_free(pdu);  // the sanitizer build reports a leak or a bad free here
+}
+
+}  // namespace
