@@ -17,9 +17,8 @@ namespace dbstore {
 // schema as needed, switches the journal to WAL and sets the busy time-out.
 //
 // Shared between the table objects of a process through shared_ptr; the file closes with
-// the last owner. SQLite serialises calls on one connection, so objects on different
-// threads may share it, but a batch transaction (BeginTransaction) is the connection's,
-// not the caller's.
+// the last owner. A transaction (BeginTransaction), the last-insert id and the change count
+// are the connection's, not the caller's, so its users stay on one thread.
 class Connection {
   public:
     // Opens (creating when missing) the database at the host path. Throws DbError when the

@@ -30,8 +30,9 @@ class Connection;
 // database) are raised as dbstore::DbError, except in SetPartitionMain, which reports a
 // failure to open as NMDB_OPEN_FAILED so that callers see it as a plain status.
 //
-// Not thread-safe: one table object is used by one thread at a time. Different objects may
-// be used from different threads.
+// Not thread-safe: the table objects of a process share the default connection, and with it
+// the last-insert id, the change count and any open batch, so all of them are used from one
+// thread (the system creates no threads of its own).
 class ZENT_EXPORT CNmDb2Obj {
   public:
     CNmDb2Obj();
