@@ -156,7 +156,12 @@ LONG Reader::read_long_length(size_t* length, size_t* header) const {
 }
 
 LONG decode_signed(const Reader& content, LONG* value) {
-    if (content.remaining == 0 || content.remaining > 4) {
+    if (content.remaining == 0 || content.remaining > 5) {
+        return SNMP_CODER_BAD_INTEGER;
+    }
+    // A fifth byte is taken only as a redundant sign byte: some agents write the most
+    // negative value as ff 80 00 00 00. Anything else in five bytes does not fit 32 bits.
+    if (content.remaining == 5 && content.at[0] != ((content.at[1] & 0x80) ? 0xFF : 0x00)) {
         return SNMP_CODER_BAD_INTEGER;
     }
     DWORD bits = (content.at[0] & 0x80) ? 0xFFFFFFFFu : 0;

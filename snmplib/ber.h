@@ -121,7 +121,8 @@ struct Reader {
     // The long form of a length (first length byte has its top bit set).
     LONG read_long_length(size_t* length, size_t* header) const;
 };
-// Contents of INTEGER items: 1 to 4 bytes, two's complement.
+// Contents of INTEGER items: 1 to 4 bytes, two's complement, or 5 bytes whose first byte
+// only repeats the sign of the second.
 LONG decode_signed(const Reader& content, LONG* value);
 
 // Contents of Counter, Gauge and TimeTicks: 1 to 4 bytes (a negative encoding is taken

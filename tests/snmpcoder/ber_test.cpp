@@ -105,6 +105,9 @@ TEST(BerInteger, ReaderAcceptsPaddedFormsAndRefusesWhatDoesNotFit) {
         {"ff ff ff ff", SNMP_CODER_OK, -1, SNMP_CODER_OK, 0xFFFFFFFFu},  // agents that forget
         {"80", SNMP_CODER_OK, -128, SNMP_CODER_OK, 0xFFFFFF80u},         // the leading zero
         {"00 ff ff ff ff", SNMP_CODER_BAD_INTEGER, 0, SNMP_CODER_OK, 0xFFFFFFFFu},
+        {"ff 80 00 00 00", SNMP_CODER_OK, INT32_MIN, SNMP_CODER_BAD_INTEGER, 0},
+        {"00 7f ff ff ff", SNMP_CODER_OK, INT32_MAX, SNMP_CODER_OK, 0x7FFFFFFFu},
+        {"ff 7f ff ff ff", SNMP_CODER_BAD_INTEGER, 0, SNMP_CODER_BAD_INTEGER, 0},
         {"01 00 00 00 00", SNMP_CODER_BAD_INTEGER, 0, SNMP_CODER_BAD_INTEGER, 0},
         {"00 00 00 00 00 01", SNMP_CODER_BAD_INTEGER, 0, SNMP_CODER_BAD_INTEGER, 0},
         {"", SNMP_CODER_BAD_INTEGER, 0, SNMP_CODER_BAD_INTEGER, 0},
