@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# One command from a fresh machine to a console environment with the two example
+# applications registered, shown by `zentctl list`:
+#   - installs the Debian packages that are missing (scripts/setup.sh),
+#   - builds zentctl, the library and launchtest (and the probe plug-ins when the tree
+#     has them),
+#   - prepares the console environment in the prefix ($ZENT_PREFIX, default ~/.zent),
+#   - stages the files the example requests name on drive g: (a directory inside the
+#     prefix), and registers share/examples/miravel.ini and orvik.ini.
+# Running it again gives the same result: the same rows, ids and INI entries.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash scripts/setup.sh
+
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+targets=(zentctl zentapp launchtest)
+available=$(cmake --build build --target help)
+for plugin in gtypetessa gtypeorvik; do
+  if grep -qx "\.\.\. $plugin" <<<"$available"; then
+    targets+=("$plugin")
+  fi
+done
+cmake --build build -j "$jobs" --target "${targets[@]}"
+
+export ZENT_PREFIX="${ZENT_PREFIX:-$HOME/.zent}"
+zentctl="$root/build/bin/zentctl"
+"$zentctl" init
+
+# Drive g: of the examples is a directory of staged files in the prefix. A g: that the
+# prefix already maps elsewhere belongs to someone else and is left alone.
+stage="$ZENT_PREFIX/demo-drive-g"
+link="$ZENT_PREFIX/dosdevices/g:"
+if [ -e "$link" ] || [ -L "$link" ]; then
+  if [ "$(readlink "$link")" != "$stage" ]; then
+    echo "demo: drive g: of $ZENT_PREFIX already maps to $(readlink -f "$link");" \
+         "the demo needs it for its staged files. Use another ZENT_PREFIX." >&2
+    exit 1
+  fi
+fi
+mkdir -p "$stage"
+ln -sfn "$stage" "$link"
+
+# place WINDOWS_PATH_UNDER_G REAL_FILE_OR_EMPTY DESCRIPTION
+place() {
+  local target="$stage/$1" real=$2 what=$3
+  mkdir -p "$(dirname "$target")"
+  rm -f "$target"
+  if [ -n "$real" ] && [ -e "$real" ]; then
+    ln -s "$real" "$target"
+  else
+    printf 'PLACEHOLDER made by scripts/demo.sh: stands for %s.\n' "$what" >"$target"
+  fi
+}
+place tldev/tessa/tessa.exe "" "the MIRAVEL terminal program"
+place tldev/tessa/tessa.bmp "" "the MIRAVEL menu bitmap"
+place tldev/bin/w32id/gtypetessa.dll "$root/build/lib/gtypetessa.so" \
+  "the TESSA group-type probe plug-in (not built yet)"
+place tldev/bin/w32id/gtypeorvik.dll "$root/build/lib/gtypeorvik.so" \
+  "the ORVIK group-type probe plug-in (not built yet)"
+place orvik_mgr/orvik_mgr.exe "" "the ORVIK manager program"
+place orvik_mgr/orvik.bmp "" "the ORVIK menu bitmap"
+# launchtest loads the library from its development path on g:.
+place tldev/instlnch/zentapp/w32id/zentapp.dll "$root/build/lib/libzentapp.so" \
+  "the integration library"
+
+"$zentctl" install share/examples/miravel.ini
+"$zentctl" install share/examples/orvik.ini
+echo
+"$zentctl" list

@@ -1,0 +1,36 @@
+// Parsing of zentctl's command line: `zentctl [--prefix DIR] COMMAND [OPTIONS] [ARGS]`.
+//
+// Global options (--prefix, --help) are accepted before or after the command; each
+// command declares the options it takes, and anything else is a usage error. "--" ends
+// the options.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zentctl {
+
+struct OptionDef {
+    const char* name;  // with its dashes, e.g. "--json"
+    bool takesValue;
+};
+
+struct CommandLine {
+    std::optional<std::string> prefix;
+    bool help = false;
+    bool version = false;
+    std::string command;                         // empty when none was given
+    std::vector<std::string> arguments;          // after the command, options removed
+    std::map<std::string, std::string> options;  // command options; flags map to ""
+};
+
+// Splits argv into global options, the command and the rest. Command options are
+// recognised against `commandOptions(command)`. On a usage error returns false and sets
+// `error` to a one-line message.
+bool ParseCommandLine(int argc, const char* const* argv,
+                      const std::vector<OptionDef>& (*commandOptions)(const std::string&),
+                      CommandLine& out, std::string& error);
+
+}  // namespace zentctl

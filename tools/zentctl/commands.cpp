@@ -1,0 +1,57 @@
+#include "tools/zentctl/commands.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "tools/zentctl/console_env.h"
+#include "tools/zentctl/help_text.h"
+
+namespace zentctl {
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = {
+        {"init",
+         "prepare a console environment in the prefix (safe to repeat)",
+         kInitHelp,
+         {{"--subtypes", true}},
+         RunInit},
+        {"install",
+         "register the application described by a request file",
+         kInstallHelp,
+         {},
+         RunInstall},
+        {"deinstall", "remove an application group by its tag", kDeinstallHelp, {}, RunDeinstall},
+        {"list",
+         "show registered groups, applications, group types and INI entries",
+         kListHelp,
+         {{"--json", false}},
+         RunList},
+        {"subtypes",
+         "list the object-subtype table, or load one: subtypes load FILE",
+         kSubtypesHelp,
+         {{"--json", false}},
+         RunSubtypes},
+    };
+    return commands;
+}
+
+void Complain(const std::string& message) {
+    std::cerr << "zentctl: " << message << "\n";
+}
+
+bool RequireConsole(ConsoleEnv& env) {
+    std::string problem;
+    if (FindConsole(env, problem)) {
+        return true;
+    }
+    Complain(problem + ".");
+    // With a prefix given, the suggestion names it, so that it can be run as shown.
+    if (std::getenv("ZENT_PREFIX") != nullptr) {
+        std::cerr << "Run 'zentctl --prefix " << env.prefix << " init' to prepare one.\n";
+    } else {
+        std::cerr << "Run 'zentctl init' to prepare one.\n";
+    }
+    return false;
+}
+
+}  // namespace zentctl
