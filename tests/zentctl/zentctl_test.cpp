@@ -251,12 +251,21 @@ TEST_F(ZentctlTest, InitUsesAConsoleIniThatWinIniAlreadyNames) {
     EXPECT_FALSE(fs::exists(prefix_.Path("drive_c/ZENT")));
 }
 
+TEST_F(ZentctlTest, InitFindsABareConsoleIniNameInTheWindowsDirectory) {
+    prefix_.WriteFile(prefix_.WinIni(), "[Tarnlink user info]\nINI file=ZENTGR.INI\n");
+    ChildResult r = Run({"init"});
+    ASSERT_EQ(r.exitCode, kOk) << r.err;
+    EXPECT_EQ(IniValue("ZENTGR.INI", "Setup", "Database Path"), "C:\\ZENT\\DATABASE");
+    EXPECT_TRUE(fs::exists(prefix_.Path("drive_c/windows/ZENTGR.INI")));
+    ChildResult list = Run({"list"});
+    EXPECT_EQ(list.exitCode, kOk) << list.err;
+}
+
 TEST_F(ZentctlTest, InitRefusesABadSubtypeFile) {
     std::string bad = WriteRequest("bad.tsv", "1\t1\tSERVER\tGENERIC\n1\tx\tNODE\n");
     ChildResult r = Run({"init", "--subtypes", bad});
     EXPECT_EQ(r.exitCode, kBadInput);
-    EXPECT_TRUE(Contains(r.err, "bad.tsv")) << r.err;
-    EXPECT_TRUE(Contains(r.err, "2")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "zentctl: init stopped: " + bad + ":2: ")) << r.err;
     // What was made is kept, and a later init with a good file completes it.
     ChildResult again = Run({"init"});
     EXPECT_EQ(again.exitCode, kOk) << again.err;
@@ -528,7 +537,9 @@ TEST_F(ZentctlTest, SubtypesLoadReplacesTheTableOrRefusesABadFile) {
         std::string file = WriteRequest("bad.tsv", c.content);
         ChildResult b = Run({"subtypes", "load", file});
         EXPECT_EQ(b.exitCode, kBadInput);
-        EXPECT_TRUE(Contains(b.err, "the table was not changed")) << b.err;
+        EXPECT_TRUE(Contains(b.err, "zentctl: " + file + ":")) << b.err;
+        EXPECT_EQ(b.err.find(file, b.err.find(file) + 1), std::string::npos) << b.err;
+        EXPECT_TRUE(Contains(b.err, "; the table was not changed")) << b.err;
         EXPECT_EQ(Run({"subtypes"}).out, loaded);
     }
     ChildResult missing = Run({"subtypes", "load", prefix_.Path("none.tsv")});

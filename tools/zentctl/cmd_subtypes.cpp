@@ -84,7 +84,9 @@ int RunSubtypes(const CommandLine& line) {
             std::cout << "Loaded " << loaded << " object subtypes from " << file << "\n";
             return EXIT_OK;
         case LoadOutcome::BadFile:
-            Complain(file + ": " + error + "; the table was not changed");
+            // The reader's own messages already name the file and line.
+            Complain((error.rfind(file, 0) == 0 ? error : file + ": " + error) +
+                     "; the table was not changed");
             return EXIT_BAD_INPUT;
         case LoadOutcome::DatabaseFailed:
             break;

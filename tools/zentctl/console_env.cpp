@@ -25,8 +25,19 @@ std::string ConsoleIniFromWinIni() {
     return buffer;
 }
 
+// The host path of a profile file as the profile functions find it: a bare file name
+// lives in the Windows directory.
+std::string ProfileHostPath(const std::string& windowsPath) {
+    if (windowsPath.find_first_of("\\/:") == std::string::npos) {
+        char windows[MAX_PATH] = {};
+        GetWindowsDirectoryA(windows, sizeof windows);
+        return ZentHostPath((std::string(windows) + "\\" + windowsPath).c_str());
+    }
+    return ZentHostPath(windowsPath.c_str());
+}
+
 bool HostFileExists(const std::string& windowsPath) {
-    std::string host = ZentHostPath(windowsPath.c_str());
+    std::string host = ProfileHostPath(windowsPath);
     std::error_code ec;
     return !host.empty() && fs::is_regular_file(host, ec);
 }
@@ -34,7 +45,7 @@ bool HostFileExists(const std::string& windowsPath) {
 // Creates the host directory holding the Windows path `file`, since the profile functions
 // do not create directories.
 bool MakeParentDirectory(const std::string& windowsFile, std::string& error) {
-    std::string host = ZentHostPath(windowsFile.c_str());
+    std::string host = ProfileHostPath(windowsFile);
     if (host.empty()) {
         error = windowsFile + " has no place in the prefix (its drive is not mapped)";
         return false;

@@ -25,7 +25,7 @@ LoadOutcome LoadSubtypeFile(const std::string& path, long& loaded, std::string& 
         return LoadOutcome::BadFile;
     }
     if (rows.empty()) {
-        error = path + " holds no subtype rows";
+        error = path + ": no subtype rows";
         return LoadOutcome::BadFile;
     }
     try {
