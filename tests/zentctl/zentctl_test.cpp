@@ -207,6 +207,14 @@ TEST_F(ZentctlTest, CommandsOnAPrefixWithoutConsoleSuggestInitAndCreateNothing) 
     }
     EXPECT_FALSE(fs::exists(missing));
     EXPECT_TRUE(fs::is_empty(empty));
+
+    // A prefix that is a file is refused by init too, and the file is left alone.
+    std::string file = WriteRequest("a-file", "data\n");
+    ChildResult init = Run({"--prefix", file, "init"});
+    EXPECT_EQ(init.exitCode, kFailed);
+    EXPECT_TRUE(Contains(init.err, "the prefix " + file + " exists and is not a directory"))
+        << init.err;
+    EXPECT_EQ(prefix_.ReadFile(file), "data\n");
 }
 
 TEST_F(ZentctlTest, InitPreparesTheConsoleAndASecondRunKeepsEverything) {

@@ -90,8 +90,9 @@ bool FindConsole(ConsoleEnv& env, std::string& problem) {
     env.prefix = PrefixDirectory();
     std::error_code ec;
     if (!fs::is_directory(env.prefix, ec)) {
-        problem =
-            "there is no console environment at " + env.prefix + " (the directory does not exist)";
+        problem = "there is no console environment at " + env.prefix +
+                  (fs::exists(env.prefix, ec) ? " (it is not a directory)"
+                                              : " (the directory does not exist)");
         return false;
     }
     // A prefix the platform has never used has no drive mappings; looking into it through
@@ -126,7 +127,15 @@ InitOutcome InitConsole(const std::string& subtypeFile, std::vector<InitStep>& s
     std::string prefix = PrefixDirectory();
     std::error_code ec;
     bool prefixExisted = fs::is_directory(prefix, ec);
+    if (!prefixExisted && fs::exists(prefix, ec)) {
+        error = "the prefix " + prefix + " exists and is not a directory";
+        return InitOutcome::Failed;
+    }
     ZentPrefixDir();  // creates the prefix with its drive C: and Windows directory
+    if (!fs::is_directory(fs::path(prefix) / "dosdevices", ec)) {
+        error = "cannot create the prefix " + prefix;
+        return InitOutcome::Failed;
+    }
     steps.push_back({"prefix " + prefix, !prefixExisted});
 
     std::string consoleIni = ConsoleIniFromWinIni();

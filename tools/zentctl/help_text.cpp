@@ -9,7 +9,8 @@ namespace {
 constexpr char kGlobalOptions[] =
     "Global options:\n"
     "  --prefix DIR   use the console environment in DIR (default: $ZENT_PREFIX, else ~/.zent)\n"
-    "  -h, --help     show help (for a command: zentctl COMMAND --help)\n";
+    "  -h, --help     show help (for a command: zentctl COMMAND --help)\n"
+    "  --version      show the version\n";
 
 constexpr char kExitStatuses[] =
     "Exit status:\n"
