@@ -65,7 +65,7 @@ std::string FullPath(const char* name) {
             path[1] == ':') {
             const char letter =
                 static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-            root = std::string(1, letter) + ":";
+            root = std::string(1, path[0]) + ":";  // the letter keeps its case, as on Windows
             rest = path.substr(2);
             if (rest.empty() || rest[0] != '\\') {
                 rest = st.dirs[letter - 'A'] + "\\" + rest;
@@ -164,7 +164,7 @@ BOOL SetCurrentDirectoryA(LPCSTR path) {
     }
     CurrentDirs& st = State();
     std::lock_guard<std::mutex> lock(st.mutex);
-    st.drive = full[0] - 'A' + 1;
+    st.drive = std::toupper(static_cast<unsigned char>(full[0])) - 'A' + 1;
     st.dirs[st.drive - 1] = dir;
     return TRUE;
 }

@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr const char* kWinIni = "WIN.INI";
+// Lower case, so that a WIN.INI created here is the win.ini that the layout names.
+constexpr const char* kWinIni = "win.ini";
 constexpr std::string_view kBlanks = " \t\r\v\f";
 
 std::string_view Trim(std::string_view s) {
@@ -148,7 +149,7 @@ DWORD CopyValue(std::string_view value, LPSTR buffer, DWORD size) {
         return 0;
     }
     size_t n = std::min<size_t>(value.size(), size - 1);
-    if (n > 0) {  // an empty view may carry a null pointer, which memcpy must not see
+    if (n > 0) {  // an empty view may have no data pointer at all
         std::memcpy(buffer, value.data(), n);
     }
     buffer[n] = '\0';

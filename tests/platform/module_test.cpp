@@ -1,0 +1,94 @@
+#include "platform/win32/module.h"
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_prefix.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zent_test::DebugCapture;
+using zent_test::TempPrefix;
+
+INT_PTR FakeGetHostName() {
+    return 1234;
+}
+INT_PTR OtherProc() {
+    return 99;
+}
+
+TEST(ModuleTest, LoadsASharedObjectByWindowsPathWhateverItsName) {
+    TempPrefix prefix;
+    prefix.MakeDir("gdrive/tldev/instlnch/zentapp/w32id");
+    fs::copy_file(ZENT_TEST_MODULE, prefix.Path("gdrive/tldev/instlnch/zentapp/w32id/zentapp.dll"));
+    prefix.LinkDrive('g', prefix.Path("gdrive"));
+
+    HMODULE module = LoadLibraryA("g:\\TLDEV\\instlnch\\ZentApp\\w32id\\zentapp.dll");
+    ASSERT_NE(module, nullptr);
+    FARPROC answer = GetProcAddress(module, "ZentTestModuleAnswer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(GetProcAddress(module, "NoSuchProc"), nullptr);
+    EXPECT_EQ(GetProcAddress(module, nullptr), nullptr);
+
+    // Loads are counted: the module stays usable until the last FreeLibrary.
+    HMODULE again = LoadLibraryA(ZENT_TEST_MODULE);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(FreeLibrary(again));
+    EXPECT_TRUE(FreeLibrary(module));
+    if (again == module) {
+        EXPECT_FALSE(FreeLibrary(module)) << "a freed handle must be refused";
+        EXPECT_EQ(GetProcAddress(module, "ZentTestModuleAnswer"), nullptr);
+    }
+}
+
+TEST(ModuleTest, FailuresReturnNullAndSayWhy) {
+    TempPrefix prefix;
+    prefix.WriteFile("drive_c/notelf.dll", "this is not a shared object");
+    DebugCapture capture;
+    EXPECT_EQ(LoadLibraryA("C:\\missing.dll"), nullptr);
+    EXPECT_EQ(LoadLibraryA("C:\\notelf.dll"), nullptr);
+    EXPECT_EQ(LoadLibraryA("\\\\server\\share\\x.dll"), nullptr);
+    EXPECT_EQ(LoadLibraryA("q:\\x.dll"), nullptr);
+    EXPECT_EQ(LoadLibraryA(""), nullptr);
+    EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
+    const std::string text = capture.Text();
+    EXPECT_NE(text.find("C:\\missing.dll"), std::string::npos) << text;
+    EXPECT_NE(text.find("C:\\notelf.dll"), std::string::npos) << text;
+    EXPECT_NE(text.find("\\\\server\\share\\x.dll"), std::string::npos) << text;
+
+    int notAModule = 0;
+    EXPECT_EQ(GetProcAddress(reinterpret_cast<HMODULE>(&notAModule), "x"), nullptr);
+    EXPECT_FALSE(FreeLibrary(reinterpret_cast<HMODULE>(&notAModule)));
+    EXPECT_FALSE(FreeLibrary(nullptr));
+}
+
+TEST(ModuleTest, BuiltinModulesLoadByNameWithoutTheDisk) {
+    TempPrefix prefix;
+    ZentRegisterBuiltinProc("ZentTest32.dll", "gethostname", &FakeGetHostName);
+    ZentRegisterBuiltinProc("zenttest32", "other", &OtherProc);
+
+    HMODULE a = LoadLibraryA("zenttest32.dll");
+    HMODULE b = LoadLibraryA("ZENTTEST32");
+    HMODULE c = LoadLibraryA("ZentTest32.DLL");
+    ASSERT_NE(a, nullptr);
+    EXPECT_GT(reinterpret_cast<UINT_PTR>(a), 32u);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, c);
+    FARPROC proc = GetProcAddress(a, "gethostname");
+    ASSERT_NE(proc, nullptr);
+    EXPECT_EQ(proc(), 1234);
+    ASSERT_NE(GetProcAddress(a, "other"), nullptr);
+    EXPECT_EQ(GetProcAddress(a, "other")(), 99);
+    EXPECT_EQ(GetProcAddress(a, "GETHOSTNAME"), nullptr) << "procedure names are exact";
+    EXPECT_TRUE(FreeLibrary(a));
+    EXPECT_TRUE(FreeLibrary(b));
+    // Still there after being freed: built-in modules live as long as the process.
+    EXPECT_EQ(GetProcAddress(LoadLibraryA("zenttest32"), "gethostname"), proc);
+    EXPECT_EQ(LoadLibraryA("zenttest33.dll"), nullptr);
+}
+
+}  // namespace

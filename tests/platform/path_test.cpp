@@ -1,0 +1,104 @@
+#include "platform/win32/path.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_prefix.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zent_test::TempPrefix;
+
+TEST(PathTest, PrefixIsReadOnEveryCallAndLaidOut) {
+    TempPrefix a;
+    EXPECT_EQ(ZentPrefixDir(), a.Root());
+    EXPECT_TRUE(fs::is_directory(a.Path("drive_c/windows")));
+    EXPECT_TRUE(fs::is_symlink(a.Path("dosdevices/c:")));
+    EXPECT_EQ(fs::read_symlink(a.Path("dosdevices/c:")), "../drive_c");
+
+    std::string other = a.MakeDir("second/prefix");
+    ::setenv("ZENT_PREFIX", other.c_str(), 1);
+    EXPECT_EQ(ZentPrefixDir(), other);
+    EXPECT_TRUE(fs::is_directory(other + "/drive_c/windows"));
+    ::setenv("ZENT_PREFIX", a.Root().c_str(), 1);
+}
+
+TEST(PathTest, DefaultPrefixIsUnderHome) {
+    TempPrefix scratch;
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    const std::string home = scratch.MakeDir("home");
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("ZENT_PREFIX");
+    EXPECT_EQ(ZentPrefixDir(), home + "/.zent");
+    EXPECT_TRUE(fs::is_directory(home + "/.zent/drive_c/windows"));
+    if (oldHome) {
+        ::setenv("HOME", savedHome.c_str(), 1);
+    }
+    ::setenv("ZENT_PREFIX", scratch.Root().c_str(), 1);
+}
+
+TEST(PathTest, WindowsPathsMapThroughTheirDrive) {
+    TempPrefix prefix;
+    const std::string c = prefix.Path("dosdevices/c:");
+    prefix.LinkDrive('g', prefix.MakeDir("gdrive"));
+    const std::string g = prefix.Path("dosdevices/g:");
+    prefix.WriteFile("drive_c/Zent/zentgr.ini", "");
+    prefix.WriteFile("gdrive/TLDev/Bin/Plugin.DLL", "");
+
+    struct Case {
+        const char* windows;
+        std::string host;
+    } cases[] = {
+        {"C:\\WINDOWS\\win.ini", c + "/windows/win.ini"},
+        {"c:/windows", c + "/windows"},
+        {"C:\\ZENT\\ZENTGR.INI", c + "/Zent/zentgr.ini"},       // matched ignoring case
+        {"c:\\zent\\new\\File.ini", c + "/Zent/new/File.ini"},  // missing parts kept as written
+        {"C:\\Zent\\.\\sub\\..\\zentgr.ini", c + "/Zent/zentgr.ini"},
+        {"C:\\dir\\", c + "/dir/"},
+        {"C:\\", c + "/"},
+        {"G:\\tldev\\bin\\plugin.dll", g + "/TLDev/Bin/Plugin.DLL"},
+        {"g:\\TLDEV\\BIN\\PLUGIN.DLL", g + "/TLDev/Bin/Plugin.DLL"},
+        {"/already/a/host/path", "/already/a/host/path"},
+        {"relative\\dir\\f.txt", "relative/dir/f.txt"},
+        {".\\DATABASE", "./DATABASE"},
+        {"\\\\server\\share\\file", ""},
+        {"q:\\no\\drive", ""},
+        {"", ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.windows);
+        EXPECT_EQ(ZentHostPath(k.windows), k.host);
+    }
+    EXPECT_EQ(ZentHostPath(nullptr), "");
+    EXPECT_EQ(ZentDriveRoot('G'), prefix.Path("dosdevices/g:"));
+    EXPECT_EQ(ZentDriveRoot('q'), "");
+    EXPECT_EQ(ZentDriveRoot('1'), "");
+}
+
+TEST(PathTest, RelativePathsFollowTheHostDirectory) {
+    TempPrefix prefix;
+    prefix.WriteFile("work/Data/Item.TXT", "x");
+    const fs::path saved = fs::current_path();
+    fs::current_path(prefix.Path("work"));
+    EXPECT_EQ(ZentHostPath("data\\item.txt"), "Data/Item.TXT");
+    EXPECT_TRUE(fs::exists(ZentHostPath("DATA\\ITEM.TXT")));
+    fs::current_path(saved);
+}
+
+TEST(PathTest, WindowsDirectory) {
+    TempPrefix prefix;
+    char buf[MAX_PATH];
+    EXPECT_EQ(GetWindowsDirectoryA(buf, sizeof buf), 10u);
+    EXPECT_STREQ(buf, "C:\\WINDOWS");
+    char small[10] = "untouched";
+    EXPECT_EQ(GetWindowsDirectoryA(small, sizeof small), 11u);
+    EXPECT_STREQ(small, "untouched");
+    EXPECT_EQ(ZentHostPath(buf), prefix.Path("dosdevices/c:/windows"));
+}
+
+}  // namespace
