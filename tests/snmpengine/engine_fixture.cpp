@@ -10,8 +10,8 @@ namespace engine_test {
 
 // The agents of this executable start once, before its first test.
 static auto* const kAgents = ::testing::AddGlobalTestEnvironment(new zent_test::AgentEnvironment(
-    {{zent_test::AgentSpec::kSnmpsim, kSimAddress, {ZENT_SNMP_FIXTURE("public.snmprec")}},
-     {zent_test::AgentSpec::kNetSnmp, kSnmpdAddress, {}}}));
+    {{zent_test::AgentPeer::kSnmpsim, kSimAddress, {ZENT_SNMP_FIXTURE("public.snmprec")}},
+     {zent_test::AgentPeer::kNetSnmp, kSnmpdAddress, {}}}));
 
 std::vector<std::pair<std::string, std::string>> Vars(const SnmpPdu* pdu) {
     std::vector<std::pair<std::string, std::string>> out;

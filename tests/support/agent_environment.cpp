@@ -17,16 +17,16 @@ bool g_privilege = false;
 
 }  // namespace
 
-AgentEnvironment::AgentEnvironment(std::vector<AgentSpec> specs) : specs_(std::move(specs)) {}
+AgentEnvironment::AgentEnvironment(std::vector<AgentPeer> peers) : peers_(std::move(peers)) {}
 
 AgentEnvironment::~AgentEnvironment() {
     TearDown();
 }
 
 bool AgentEnvironment::LockAddresses() {
-    if (specs_.empty())
+    if (peers_.empty())
         return true;
-    std::string path = AgentPidDir() + "/" + specs_.front().address + ".lock";
+    std::string path = AgentPidDir() + "/" + peers_.front().address + ".lock";
     lockFd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (lockFd_ < 0) {
         g_problem = "cannot open " + path;
@@ -38,14 +38,14 @@ bool AgentEnvironment::LockAddresses() {
     bool announced = false;
     while (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
         if (std::chrono::steady_clock::now() > deadline) {
-            g_problem = "another run kept " + specs_.front().address + " busy for 5 minutes";
+            g_problem = "another run kept " + peers_.front().address + " busy for 5 minutes";
             close(lockFd_);
             lockFd_ = -1;
             return false;
         }
         if (!announced) {
             std::fprintf(stderr, "waiting for another run that uses %s ...\n",
-                         specs_.front().address.c_str());
+                         peers_.front().address.c_str());
             announced = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -58,34 +58,34 @@ void AgentEnvironment::SetUp() {
     g_privilege = false;
     if (!LockAddresses())
         return;
-    for (const AgentSpec& spec : specs_) {
+    for (const AgentPeer& peer : peers_) {
         std::string why;
         bool denied = false;
         // A leftover of a crashed run would hold the port; the launchers clear those by
         // pidfile, so look at the port only after trying that.
-        AgentProcess::KillLeftover(AgentPidDir() + "/" + spec.address + "-161.pid",
-                                   spec.kind == AgentSpec::kSnmpsim ? "snmpsimd" : "snmpd");
-        if (!AgentPortAvailable(spec.address, &why, &denied)) {
+        AgentProcess::KillLeftover(AgentPidDir() + "/" + peer.address + "-161.pid",
+                                   peer.kind == AgentPeer::kSnmpsim ? "snmpsimd" : "snmpd");
+        if (!AgentPortAvailable(peer.address, &why, &denied)) {
             g_problem = why;
             g_privilege = denied;
             break;
         }
         std::string error;
         bool ok = false;
-        if (spec.kind == AgentSpec::kSnmpsim) {
+        if (peer.kind == AgentPeer::kSnmpsim) {
             auto agent = std::make_unique<SnmpsimAgent>();
-            ok = agent->Start(spec.address, spec.items, &error);
+            ok = agent->Start(peer.address, peer.items, &error);
             agents_.push_back(std::move(agent));
         } else {
             auto agent = std::make_unique<NetSnmpAgent>();
-            ok = agent->Start(spec.address, spec.items, &error);
+            ok = agent->Start(peer.address, peer.items, &error);
             agents_.push_back(std::move(agent));
         }
         if (!ok) {
             g_problem = error;
             // A program that is not installed is a set-up matter, like the privilege.
             g_privilege =
-                access(spec.kind == AgentSpec::kSnmpsim ? "/usr/bin/snmpsimd" : "/usr/sbin/snmpd",
+                access(peer.kind == AgentPeer::kSnmpsim ? "/usr/bin/snmpsimd" : "/usr/sbin/snmpd",
                        X_OK) != 0;
             break;
         }

@@ -3,8 +3,8 @@
 //
 //   static auto* const kAgents = ::testing::AddGlobalTestEnvironment(
 //       new zent_test::AgentEnvironment({
-//           {zent_test::AgentSpec::kSnmpsim, "127.0.0.2", {ZENT_SNMP_FIXTURE("public.snmprec")}},
-//           {zent_test::AgentSpec::kNetSnmp, "127.0.0.3", {}}}));
+//           {zent_test::AgentPeer::kSnmpsim, "127.0.0.2", {ZENT_SNMP_FIXTURE("public.snmprec")}},
+//           {zent_test::AgentPeer::kNetSnmp, "127.0.0.3", {}}}));
 //
 // and begin each test that talks to them with ZENT_REQUIRE_AGENTS(). The environment holds a
 // lock named after its first address for its whole life, so that two runs of the same
@@ -25,7 +25,7 @@
 
 namespace zent_test {
 
-struct AgentSpec {
+struct AgentPeer {
     enum Kind { kSnmpsim, kNetSnmp };
     Kind kind;
     std::string address;
@@ -35,7 +35,7 @@ struct AgentSpec {
 
 class AgentEnvironment : public ::testing::Environment {
   public:
-    explicit AgentEnvironment(std::vector<AgentSpec> specs);
+    explicit AgentEnvironment(std::vector<AgentPeer> peers);
     ~AgentEnvironment() override;
 
     void SetUp() override;
@@ -50,7 +50,7 @@ class AgentEnvironment : public ::testing::Environment {
     // Waits (up to 5 minutes) for other runs that use this executable's addresses.
     bool LockAddresses();
 
-    std::vector<AgentSpec> specs_;
+    std::vector<AgentPeer> peers_;
     int lockFd_ = -1;
     std::vector<std::unique_ptr<Agent>> agents_;
 };
