@@ -1,4 +1,7 @@
 #include "nms/timer_map.h"
+
+#include <vector>
+
 #include "platform/win32/exec.h"
 #include "platform/win32/message.h"
 #include "platform/win32/tick.h"
@@ -12,6 +15,10 @@ constexpr DWORD kLongestPeriod = 0x7FFFFFFF;
 DWORD Period(DWORD interval) {
     return interval < kLongestPeriod ? interval : kLongestPeriod;
 }
+
+// Timer callbacks currently on the stack. While one runs, its own entry may be cancelled
+// and must stay alive until the sweep removes it.
+int g_callbacksRunning = 0;
 
 }  // namespace
 
@@ -50,7 +57,9 @@ void TimerEntry::Fire(DWORD now) {
     if (IsBadCodePtr(reinterpret_cast<FARPROC>(reinterpret_cast<void*>(Callback)))) {
         Flags |= TIMER_FLAG_CANCELLED;
     } else if (active) {
+        ++g_callbacksRunning;
         Callback(nullptr, Message, Handle, now, UserValue);
+        --g_callbacksRunning;
     }
 }
 
@@ -66,6 +75,37 @@ TimerMap::~TimerMap() {
 }
 
 WORD TimerMap::AllocateHandle(TimerEntry* entry) {
+    WORD handle = TakeFreeHandle(entry);
+    // Cancelled entries normally leave at the next tick. A caller that creates and cancels
+    // timers faster than ticks arrive (a wait answered within microseconds, thousands of
+    // times within one tick) would run out of handles, so they are reclaimed here instead,
+    // unless a callback is running: its own entry may be among them.
+    if (handle == 0 && g_callbacksRunning == 0 && RemoveCancelled() > 0) {
+        handle = TakeFreeHandle(entry);
+    }
+    return handle;
+}
+
+int TimerMap::RemoveCancelled() {
+    std::vector<WORD> cancelled;
+    POSITION pos = GetStartPosition();
+    while (pos != nullptr) {
+        WORD handle = 0;
+        CObject* entry = nullptr;
+        GetNextAssoc(pos, handle, entry);
+        if ((static_cast<TimerEntry*>(entry)->Flags & TIMER_FLAG_CANCELLED) != 0) {
+            cancelled.push_back(handle);
+        }
+    }
+    for (WORD handle : cancelled) {
+        TimerEntry* entry = Find(handle);
+        RemoveKey(handle);
+        delete entry;
+    }
+    return static_cast<int>(cancelled.size());
+}
+
+WORD TimerMap::TakeFreeHandle(TimerEntry* entry) {
     for (DWORD candidate = 1; candidate <= HighestHandle + 1; ++candidate) {
         if (candidate > static_cast<DWORD>(NMS_TIMER_MAX_HANDLE)) {
             return 0;

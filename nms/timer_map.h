@@ -49,11 +49,17 @@ class TimerMap : public CMapWordToOb {
     DWORD HighestHandle = 1;  // highest handle issued so far
 
     // Stores `entry` under the lowest free handle (1 up to HighestHandle + 1) and returns
-    // that handle, or 0 when it would exceed NMS_TIMER_MAX_HANDLE.
+    // that handle, or 0 when it would exceed NMS_TIMER_MAX_HANDLE. When every handle is
+    // taken, entries already cancelled are removed first (outside timer callbacks).
     WORD AllocateHandle(TimerEntry* entry);
 
     // The entry of `handle`, or null.
     TimerEntry* Find(LONG handle) const;
+
+  private:
+    WORD TakeFreeHandle(TimerEntry* entry);
+    // Removes and destroys every cancelled entry; returns how many.
+    int RemoveCancelled();
 };
 
 // A timer that lives as long as the object: construction creates a new timer through

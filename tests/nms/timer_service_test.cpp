@@ -267,6 +267,21 @@ TEST_F(TimerServiceTest, AtMost4096HandlesAndAFreedOneIsReused) {
     EXPECT_EQ(nms_timer_create(nullptr, 0, 0, &RecordingCallback, 0, 0), 0);
 }
 
+// A wait answered within microseconds creates and cancels a timer thousands of times
+// within one tick; the cancelled entries must not use up the handles.
+TEST_F(TimerServiceTest, CancelledEntriesAreReclaimedWhenHandlesRunOutBeforeATick) {
+    for (LONG expected = 1; expected <= NMS_TIMER_MAX_HANDLE; ++expected) {
+        ASSERT_EQ(nms_timer_create(nullptr, 0, 1000, &RecordingCallback, 0, 0), expected);
+    }
+    nms_timer_cancel(7);
+    nms_timer_cancel(9);
+    EXPECT_EQ(nms_timer_create(nullptr, 0, 1000, &RecordingCallback, 0, 0), 7);
+    EXPECT_EQ(nms_timer_create(nullptr, 0, 1000, &RecordingCallback, 0, 0), 9);
+    EXPECT_EQ(nms_timer_create(nullptr, 0, 1000, &RecordingCallback, 0, 0), 0);
+    EXPECT_EQ(nms_timer_is_enabled(7), 1);
+    EXPECT_EQ(nms_timer_is_enabled(8), 1);
+}
+
 TEST_F(TimerServiceTest, DueTimesSurviveTheWrapOfTheTickCount) {
     ZentFreezeTickCount(0xFFFFFC00u);  // 1024 ms before the wrap
     const DWORD created = Now();
