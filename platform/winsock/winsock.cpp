@@ -523,6 +523,13 @@ int ZentSelect(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const 
         return SOCKET_ERROR;
     }
     if (int injected; ZentTakeSocketFault(ZentSocketCall::Select, &injected)) {
+        if (injected == ZENT_SELECT_ALL_READY) {
+            int ready = 0;
+            for (const fd_set* set : {readfds, writefds, exceptfds}) {
+                ready += set != nullptr ? static_cast<int>(set->fd_count) : 0;
+            }
+            return Succeed(ready);
+        }
         if (injected != 0) {
             return ZentFail(injected);
         }
