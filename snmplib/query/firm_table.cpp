@@ -1,5 +1,7 @@
 #include "snmplib/query/firm_table.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -219,19 +221,26 @@ int FirmTable::LastRowRepeats() {
 }
 
 SnmpVariable* FirmTable::ColumnCell(MibRow* row, const CString& key) {
-    CObject* cell = nullptr;
-    if (!row || row->GetCellByKey(&cell, key) == -1 || !cell) {
+    const int column = std::atoi(key);
+    // Only the "%d" text of a column names it ("02" names nothing).
+    if (!row || column < 1 || MibKey(column) != key) {
         return nullptr;
     }
-    SnmpVariable* variable = static_cast<SnmpVariable*>(cell);
-    // The cell must have been read from that column, not moved up from a later one.
-    const CString column = entryOid + "." + key + ".";
-    const CString name = variable->GetOid();
-    if (name.GetLength() <= column.GetLength() ||
-        std::strncmp(name, column, static_cast<size_t>(column.GetLength())) != 0) {
-        return nullptr;
+    // Column k is cell k unless an earlier column ended; then it moved up.
+    const CString prefix = entryOid + "." + key + ".";
+    for (int position = std::min(column, row->GetCellCount()); position >= 1; --position) {
+        CObject* cell = nullptr;
+        if (row->GetCell(&cell, position) != position || !cell) {
+            continue;
+        }
+        SnmpVariable* variable = static_cast<SnmpVariable*>(cell);
+        const CString name = variable->GetOid();
+        if (name.GetLength() > prefix.GetLength() &&
+            std::strncmp(name, prefix, static_cast<size_t>(prefix.GetLength())) == 0) {
+            return variable;
+        }
     }
-    return variable;
+    return nullptr;
 }
 
 bool FirmTable::Selects(MibRow* row, const CString& rowpos, const CString& match) {
