@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <new>
 
-#include "snmplib/snmp_engine.h"
-#include "snmplib/snmp_request.h"
-#include "snmplib/value_text.h"
+#include "snmplib/engine/snmp_engine.h"
+#include "snmplib/engine/snmp_request.h"
+#include "snmplib/text/value_text.h"
 
 SnmpSingleGet::SnmpSingleGet(CString oidText, HostMgt* host) {
     const SnmpCallback callback{&SnmpSingleGet::Answer, reinterpret_cast<DWORD_PTR>(this)};

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "snmplib/snmp_engine_status.h"
+#include "snmplib/text/snmp_engine_status.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/afx/afx.h"
 #include "platform/win32/windef.h"
 #include "platform/winsock/winsock.h"
-#include "snmplib/snmp_endpoint.h"
+#include "snmplib/engine/snmp_endpoint.h"
 
 // Results of HostMgt::SetHost.
 constexpr int HOST_OK = 0;

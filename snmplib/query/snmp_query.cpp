@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "snmplib/snmp_engine.h"
-#include "snmplib/snmp_request.h"
-#include "snmplib/value_text.h"
+#include "snmplib/engine/snmp_engine.h"
+#include "snmplib/engine/snmp_request.h"
+#include "snmplib/text/value_text.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #pragma once
 
 #include "platform/afx/afx.h"
+#include "snmplib/coder/snmp_pdu.h"
+#include "snmplib/engine/snmp_endpoint.h"
 #include "snmplib/host/host_mgt.h"
 #include "snmplib/query/query_status.h"
 #include "snmplib/query/snmp_set_entry.h"
-#include "snmplib/snmp_endpoint.h"
-#include "snmplib/snmp_pdu.h"
 
 // REQUIRES: the HostMgt outlives the query and has been configured by SetHost. Not for
 // concurrent use; one operation at a time.

@@ -4,7 +4,7 @@
 
 #include "platform/afx/afx.h"
 #include "platform/win32/windef.h"
-#include "snmplib/value_text.h"
+#include "snmplib/text/value_text.h"
 
 struct SnmpSetEntry {
     LONG kind = SNMP_KIND_INTEGER;  // an SnmpValueKind

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "snmplib/oid_text.h"
+#include "snmplib/engine/snmp_engine.h"
+#include "snmplib/engine/snmp_request.h"
 #include "snmplib/query/snmp_query.h"
-#include "snmplib/snmp_engine.h"
-#include "snmplib/snmp_request.h"
-#include "snmplib/value_text.h"
+#include "snmplib/text/oid_text.h"
+#include "snmplib/text/value_text.h"
 #include "tests/support/agent_environment.h"
 #include "tests/support/temp_prefix.h"
 
