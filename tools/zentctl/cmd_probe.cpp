@@ -147,11 +147,13 @@ int RunProbe(const CommandLine& line) {
     const auto start = std::chrono::steady_clock::now();
     const std::int32_t answer = probe(&info);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    FreeLibrary(module);
+    // The plug-in stays loaded until zentctl is done: timers it left with the thread may
+    // still come due while --explain waits for the agent.
     const auto elapsedUs = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
     const auto elapsedMs = elapsedUs / 1000;
     if (answer != ZENT_YES && answer != ZENT_NO && answer != ZENT_ERROR) {
         Complain("the plug-in answered " + std::to_string(answer) + ", which is not 0, 1 or 2");
+        FreeLibrary(module);
         return EXIT_BAD_PLUGIN;
     }
 
@@ -192,6 +194,7 @@ int RunProbe(const CommandLine& line) {
             std::cout << "how: " << reason << "\n";
         }
     }
+    FreeLibrary(module);
     return ExitFor(answer);
 }
 
