@@ -8,9 +8,10 @@
 #   - prepares the console environment in the prefix ($ZENT_PREFIX, default ~/.zent),
 #   - stages the files the example requests name on drive g: (a directory inside the
 #     prefix), and registers share/examples/miravel.ini and orvik.ini,
-#   - starts a local Net-SNMP agent on 127.0.0.77 whose private type value says TESSA, and
-#     asks the registered plug-in about it with `zentctl probe` (the agent is stopped on
-#     exit). Binding UDP port 161 needs root or CAP_NET_BIND_SERVICE.
+#   - starts a local Net-SNMP agent on 127.0.0.77 whose private type value says TESSA and
+#     whose ORVIK table names "Korvex ORVIK" in one row, asks both registered plug-ins
+#     about it with `zentctl probe`, and shows the ORVIK plug-in's trace file (the agent is
+#     stopped on exit). Binding UDP port 161 needs root or CAP_NET_BIND_SERVICE.
 # Running it again gives the same result: the same rows, ids and INI entries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -75,9 +76,10 @@ place tldev/instlnch/zentapp/w32id/zentapp.dll "$root/build/lib/libzentapp.so" \
 echo
 "$zentctl" list
 
-# The probe: a real agent that answers the TESSA private type value with "4", asked by the
-# plug-in that the MIRAVEL group registered, through its Windows path on g:.
-if [ -e build/lib/gtypetessa.so ]; then
+# The probes: a real agent that answers the TESSA private type value with "4" and serves an
+# ORVIK table of three rows, asked by the plug-ins that the two groups registered, through
+# their Windows paths on g:.
+if [ -e build/lib/gtypetessa.so ] || [ -e build/lib/gtypeorvik.so ]; then
   agent_address=127.0.0.77
   agent_dir=$(mktemp -d)
   cat >"$agent_dir/snmpd.conf" <<CONF
@@ -85,6 +87,14 @@ rocommunity public 127.0.0.0/8
 sysDescr demo agent
 override 1.3.6.1.4.1.59081.2.18.22.1.2.1.0 octet_str "4"
 CONF
+  orvik_table=1.3.6.1.4.1.59081.2.18.22.1.2.10.1
+  for row in 1 2 3; do
+    product="Other product"
+    [ "$row" = 2 ] && product="Korvex ORVIK"
+    printf 'override %s.1.%s octet_str "mgr-%s"\n' "$orvik_table" "$row" "$row"
+    printf 'override %s.2.%s octet_str "%s"\n' "$orvik_table" "$row" "$product"
+    printf 'override %s.3.%s integer %s\n' "$orvik_table" "$row" "$row"
+  done >>"$agent_dir/snmpd.conf"
   /usr/sbin/snmpd -f -C -c "$agent_dir/snmpd.conf" -Lf "$agent_dir/snmpd.log" \
     -M /nonexistent -m "" "udp:$agent_address:161" &
   agent_pid=$!
@@ -100,7 +110,19 @@ CONF
     fi
     sleep 0.1
   done
-  echo
-  echo "\$ zentctl probe 'g:\\tldev\\bin\\w32id\\gtypetessa.dll' $agent_address --explain"
-  "$zentctl" probe 'g:\tldev\bin\w32id\gtypetessa.dll' "$agent_address" --explain
+  if [ -e build/lib/gtypetessa.so ]; then
+    echo
+    echo "\$ zentctl probe 'g:\\tldev\\bin\\w32id\\gtypetessa.dll' $agent_address --explain"
+    "$zentctl" probe 'g:\tldev\bin\w32id\gtypetessa.dll' "$agent_address" --explain
+  fi
+  if [ -e build/lib/gtypeorvik.so ]; then
+    # The ORVIK plug-in traces every call to g:\Quillmark\orviktrace.txt, lines ending CR LF.
+    mkdir -p "$stage/Quillmark"
+    echo
+    echo "\$ zentctl probe 'g:\\tldev\\bin\\w32id\\gtypeorvik.dll' $agent_address --explain"
+    "$zentctl" probe 'g:\tldev\bin\w32id\gtypeorvik.dll' "$agent_address" --explain
+    echo
+    echo "\$ cat -v $stage/Quillmark/orviktrace.txt   # ^M: the CR of each CR LF"
+    cat -v "$stage/Quillmark/orviktrace.txt"
+  fi
 fi

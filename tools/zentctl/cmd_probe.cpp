@@ -8,8 +8,10 @@
 #include <string>
 
 #include "platform/win32/module.h"
+#include "platform/win32/path.h"
 #include "plugins/common/probe_request.h"
 #include "plugins/common/server_probe_info.h"
+#include "plugins/gtypeorvik/orvik_probe.h"
 #include "plugins/gtypetessa/tessa_probe.h"
 #include "tools/zentctl/commands.h"
 #include "tools/zentctl/exit_codes.h"
@@ -34,9 +36,13 @@ const char kProbeHelp[] =
     "  --set-community C    community for writes (default private)\n"
     "  --explain            also say how the answer was reached (asks the agent again\n"
     "                       through the kit's own copy of the plug-in's decision;\n"
-    "                       gtypetessa only)\n"
+    "                       gtypetessa and gtypeorvik; the second ORVIK question\n"
+    "                       writes no trace)\n"
     "  --json               one JSON object: plugin, host, answer, code, elapsed_ms\n"
     "                       (and reason with --explain)\n"
+    "\n"
+    "gtypeorvik writes a trace of every call to g:\\Quillmark\\orviktrace.txt in the\n"
+    "prefix (when drive g: and that folder exist); zentctl says where it went.\n"
     "\n"
     "Exit status: 0 yes, 10 no, 11 error (the plug-in could not decide); 5 when the\n"
     "plug-in cannot be loaded, lacks ZENTIsMyType or answers outside 0..2; 2 for a usage\n"
@@ -125,8 +131,10 @@ int RunProbe(const CommandLine& line) {
         }
     }
     const bool explain = line.options.count("--explain") != 0;
-    if (explain && PluginStem(pluginPath) != "gtypetessa") {
-        Complain("--explain knows the decision of gtypetessa only");
+    const std::string stem = PluginStem(pluginPath);
+    const bool orvik = stem == "gtypeorvik";
+    if (explain && stem != "gtypetessa" && !orvik) {
+        Complain("--explain knows the decisions of gtypetessa and gtypeorvik only");
         return EXIT_USAGE;
     }
 
@@ -159,7 +167,10 @@ int RunProbe(const CommandLine& line) {
 
     std::string reason;
     if (explain) {
-        const ProbeOutcome outcome = TessaProbe(ReadProbeRequest(info), kTessaSettings);
+        // The second ORVIK question leaves the trace of the plug-in's own call alone.
+        const ProbeOutcome outcome =
+            orvik ? OrvikProbe(ReadProbeRequest(info), kOrvikSettings, nullptr)
+                  : TessaProbe(ReadProbeRequest(info), kTessaSettings);
         reason = outcome.reason;
         if (outcome.answer != answer) {
             reason += " (asked again, the agent now gives " +
@@ -192,6 +203,11 @@ int RunProbe(const CommandLine& line) {
                   << " answered " << answer << " in " << seconds.str() << " s)\n";
         if (explain) {
             std::cout << "how: " << reason << "\n";
+        }
+        if (orvik) {
+            const std::string trace = ZentHostPath(OrvikTrace::kPath);
+            std::cout << "trace: " << OrvikTrace::kPath << " ("
+                      << (trace.empty() ? "no drive g:" : trace) << ")\n";
         }
     }
     FreeLibrary(module);

@@ -19,7 +19,14 @@ constexpr const char* kSimAddress = "127.0.0.23";    // snmpsimd, tessa-forty.sn
 auto* const kAgents = ::testing::AddGlobalTestEnvironment(new zent_test::AgentEnvironment(
     {{zent_test::AgentPeer::kNetSnmp,
       kSnmpdAddress,
-      {"override 1.3.6.1.4.1.59081.2.18.22.1.2.1.0 octet_str \"4\""}},
+      {"override 1.3.6.1.4.1.59081.2.18.22.1.2.1.0 octet_str \"4\"",
+       // An ORVIK table of two rows, the second one naming the product.
+       "override 1.3.6.1.4.1.59081.2.18.22.1.2.10.1.1.1 octet_str \"mgr-1\"",
+       "override 1.3.6.1.4.1.59081.2.18.22.1.2.10.1.1.2 octet_str \"mgr-2\"",
+       "override 1.3.6.1.4.1.59081.2.18.22.1.2.10.1.2.1 octet_str \"Other product\"",
+       "override 1.3.6.1.4.1.59081.2.18.22.1.2.10.1.2.2 octet_str \"Korvex ORVIK\"",
+       "override 1.3.6.1.4.1.59081.2.18.22.1.2.10.1.3.1 integer 1",
+       "override 1.3.6.1.4.1.59081.2.18.22.1.2.10.1.3.2 integer 2"}},
      {zent_test::AgentPeer::kSnmpsim, kSimAddress, {ZENT_SNMP_FIXTURE("tessa-forty.snmprec")}}}));
 
 constexpr int kYes = 0;
@@ -91,6 +98,30 @@ TEST_F(ProbeCommandTest, SaysTheAnswerAndExitsWithIt) {
     }
 }
 
+// The ORVIK plug-in: its answer, how it was reached (asked again without a second trace)
+// and where its trace of the call went.
+TEST_F(ProbeCommandTest, TheOrvikPluginSaysItsAnswerAndWhereItsTraceWent) {
+    prefix_.LinkDrive('g', prefix_.MakeDir("g"));
+    prefix_.MakeDir("g/Quillmark");
+    const auto r = Run({"probe", ZENT_ORVIK_PLUGIN, kSnmpdAddress, "--explain"});
+    EXPECT_EQ(r.exitCode, kYes) << r.err;
+    EXPECT_TRUE(Contains(r.out, "127.0.0.22: yes (gtypeorvik answered 0 in ")) << r.out;
+    EXPECT_TRUE(Contains(r.out,
+                         "how: 1 row of table 1.3.6.1.4.1.59081.2.18.22.1.2.10 holds "
+                         "\"Korvex ORVIK\" in column 2\n"))
+        << r.out;
+    EXPECT_TRUE(Contains(r.out, "trace: g:\\Quillmark\\orviktrace.txt (")) << r.out;
+    const std::string trace = prefix_.ReadFile("g/Quillmark/orviktrace.txt");
+    EXPECT_TRUE(Contains(trace, "GTYPEORVIK.DLL ServerName = 127.0.0.22, ip addr = , OID = 0\r\n"))
+        << trace;
+    EXPECT_TRUE(Contains(trace, "GTYPEORVIK.DLL returning ZENT_YES\r\n")) << trace;
+
+    const auto absent =
+        Run({"probe", ZENT_ORVIK_PLUGIN, kSimAddress, "--community", "tessa-forty", "--explain"});
+    EXPECT_EQ(absent.exitCode, kNo) << absent.err;
+    EXPECT_TRUE(Contains(absent.out, "how: no row of table")) << absent.out;
+}
+
 TEST_F(ProbeCommandTest, LoadsThePluginByAWindowsPathInThePrefix) {
     const std::string drive = prefix_.MakeDir("plugins");
     std::filesystem::copy_file(plugin_, drive + "/gtypetessa.dll");
@@ -132,7 +163,7 @@ TEST_F(ProbeCommandTest, UsageErrorsAndUnusablePluginsAreNotAnswers) {
         {"explaining another plug-in",
          {"probe", platform, "x", "--explain"},
          kUsage,
-         "--explain knows the decision of gtypetessa only"},
+         "--explain knows the decisions of gtypetessa and gtypeorvik only"},
         {"a plug-in that is not there",
          {"probe", "/nonexistent/gtypetessa.so", "x"},
          kBadPlugin,
