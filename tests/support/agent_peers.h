@@ -6,6 +6,9 @@
 // Address plan (one block per test executable, so CTest may run them in parallel):
 //   127.0.0.2 - 127.0.0.9    snmpengine
 //   127.0.0.10 - 127.0.0.19  reserved for the plug-in suites
+//   127.0.0.30 - 127.0.0.39  event client and traps: the scripted event daemon (TCP and UDP
+//                            on ports of the system's choice) on .30, nothing on .31 (a
+//                            refused connection), snmptrapd on .32 (UDP 162 and others)
 // Inside a block: snmpsimd first, then snmpd, then scripted responders.
 #pragma once
 
