@@ -36,6 +36,15 @@ struct NmsEntryListRequest {
                        // second result value
     NmsListEntry Entries[NMS_MAX_LIST_ENTRIES];  // wire layout, host byte order
 };
+// The SNMP library's trap listener fills this record as one 900-byte block.
+static_assert(offsetof(NmsEntryListRequest, ReplyMode) == 0);
+static_assert(offsetof(NmsEntryListRequest, Sequence) == 2);
+static_assert(offsetof(NmsEntryListRequest, Values) == 4);
+static_assert(offsetof(NmsEntryListRequest, Count) == 10);
+static_assert(offsetof(NmsEntryListRequest, HeaderValue) == 12);
+static_assert(offsetof(NmsEntryListRequest, BodyValue) == 16);
+static_assert(offsetof(NmsEntryListRequest, Entries) == 20);
+static_assert(sizeof(NmsEntryListRequest) == 900);
 
 // The largest message the send queue takes: the block each queued message is copied into.
 constexpr DWORD NMS_QUEUED_MESSAGE_MAX = 1048;
