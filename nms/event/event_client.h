@@ -13,9 +13,11 @@
 // be read at a time, and the send queue sends in order for all sockets together.
 #pragma once
 
-#include "nms/config.h"
+#include <cstdint>
+
 #include "nms/event/event_errors.h"
 #include "nms/event/event_records.h"
+#include "nms/settings/config.h"
 
 // Filled by the caller of nms_event_register.
 struct NmsRegisterRequest {
@@ -112,9 +114,11 @@ LONG nms_queue_flush(BOOL resume);
 // Drops every queued message.
 void nms_queue_clear();
 
-// For tests and diagnostics: messages queued, and whether the not-ready flag is set.
+// For tests and diagnostics: messages queued, whether the not-ready flag is set, and the
+// bytes copied into queued blocks since the process started.
 LONG nms_queue_count();
 BOOL nms_queue_not_ready();
+std::uint64_t nms_queue_bytes_copied();
 
 // Creates a socket as `sock` describes (protocol 6 stream, 17 datagram with the protocol
 // of setting 14; port from sock->PortSetting, 0 = system's choice), binds it to the

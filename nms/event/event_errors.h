@@ -1,7 +1,7 @@
 // Result codes of the event daemon client, its wire records and its socket helpers.
 #pragma once
 
-#include "nms/nms_errors.h"
+#include "nms/settings/nms_errors.h"
 #include "platform/win32/windef.h"
 
 // No memory for the send queue or a queued message.

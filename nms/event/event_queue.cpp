@@ -18,6 +18,7 @@ struct NmsQueuedSend {
 std::mutex queueLock;
 CPtrList* sendQueue = nullptr;  // of NmsQueuedSend*, created on first use
 bool notReady = false;
+std::uint64_t bytesCopied = 0;
 
 // Sends the head's unsent part until the queue is empty or the socket refuses.
 // REQUIRES: queueLock held.
@@ -77,6 +78,7 @@ LONG nms_queue_add(SOCKET s, const void* message, LONG length) {
     }
     node->Socket = s;
     std::memcpy(node->Message, message, static_cast<std::size_t>(length));
+    bytesCopied += static_cast<std::uint64_t>(length);
     node->Length = static_cast<DWORD>(length);
     node->Sent = 0;
     try {
@@ -114,4 +116,9 @@ LONG nms_queue_count() {
 BOOL nms_queue_not_ready() {
     std::lock_guard<std::mutex> hold(queueLock);
     return notReady ? TRUE : FALSE;
+}
+
+std::uint64_t nms_queue_bytes_copied() {
+    std::lock_guard<std::mutex> hold(queueLock);
+    return bytesCopied;
 }

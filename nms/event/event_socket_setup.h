@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "nms/config.h"
+#include "nms/settings/config.h"
 
 // Clears sock->Address, picks the socket type for sock->Protocol (UDP takes the protocol
 // number of setting 14) and sets the port from sock->PortSetting. Returns NMS_OK,

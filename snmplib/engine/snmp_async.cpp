@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "snmplib/engine/snmp_send_queue.h"
-#include "snmplib/snmp_coder.h"
-#include "snmplib/snmp_engine_status.h"
+#include "snmplib/coder/snmp_coder.h"
+#include "snmplib/text/snmp_engine_status.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "platform/afx/coll_list.h"
-#include "snmplib/snmp_engine_status.h"
+#include "snmplib/text/snmp_engine_status.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "platform/winsock/winsock.h"
-#include "snmplib/snmp_endpoint.h"
+#include "snmplib/engine/snmp_endpoint.h"
 
 // Appends copies of the endpoint record, the datagram and the destination, then flushes
 // (not from a notification). Returns the flush's result, or NMS_SNMP_ERR_NO_MEMORY.

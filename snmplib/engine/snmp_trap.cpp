@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "snmplib/oid_text.h"
-#include "snmplib/snmp_coder.h"
-#include "snmplib/snmp_engine_exchange.h"
-#include "snmplib/snmp_engine_status.h"
+#include "snmplib/text/oid_text.h"
+#include "snmplib/coder/snmp_coder.h"
+#include "snmplib/engine/snmp_engine_exchange.h"
+#include "snmplib/text/snmp_engine_status.h"
 
 namespace {
 

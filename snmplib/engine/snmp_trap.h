@@ -2,8 +2,8 @@
 #pragma once
 
 #include "snmplib/engine/snmp_trap_status.h"
-#include "snmplib/snmp_endpoint.h"
-#include "snmplib/snmp_pdu.h"
+#include "snmplib/engine/snmp_endpoint.h"
+#include "snmplib/coder/snmp_pdu.h"
 
 // Port a trap goes to when the caller gives port 0.
 constexpr USHORT NMS_SNMP_TRAP_PORT = 162;

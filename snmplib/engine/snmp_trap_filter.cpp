@@ -2,7 +2,7 @@
 #include <new>
 
 #include "snmplib/engine/snmp_trap_listen.h"
-#include "snmplib/snmp_engine_status.h"
+#include "snmplib/text/snmp_engine_status.h"
 
 LONG nms_snmp_filter_add(SnmpTrapFilterNode** list, const SnmpTrapFilterItem* item) noexcept {
     if (list == nullptr || item == nullptr || item->kind < NMS_TRAP_ITEM_FIRST_TEXT ||

@@ -5,9 +5,9 @@
 
 #include "nms/event/event_client.h"
 #include "platform/win32/message.h"
-#include "snmplib/snmp_coder.h"
-#include "snmplib/snmp_engine_startup.h"
-#include "snmplib/snmp_engine_status.h"
+#include "snmplib/coder/snmp_coder.h"
+#include "snmplib/engine/snmp_engine_startup.h"
+#include "snmplib/text/snmp_engine_status.h"
 
 namespace {
 

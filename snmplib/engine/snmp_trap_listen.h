@@ -3,7 +3,7 @@
 #pragma once
 
 #include "snmplib/engine/snmp_trap_status.h"
-#include "snmplib/snmp_endpoint.h"
+#include "snmplib/engine/snmp_endpoint.h"
 
 // Item kinds: 1 to 3 are matched against text, 4 to 6 against a number.
 constexpr LONG NMS_TRAP_ITEM_FIRST_TEXT = 1;

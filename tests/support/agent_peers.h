@@ -8,7 +8,8 @@
 //   127.0.0.10 - 127.0.0.19  reserved for the plug-in suites
 //   127.0.0.30 - 127.0.0.39  event client and traps: the scripted event daemon (TCP and UDP
 //                            on ports of the system's choice) on .30, nothing on .31 (a
-//                            refused connection), snmptrapd on .32 (UDP 162 and others)
+//                            refused connection), snmptrapd on .32 (UDP 162), snmpd on .33,
+//                            snmptrapd on .34 (UDP 10162), the event benchmark's daemon on .35
 // Inside a block: snmpsimd first, then snmpd, then scripted responders.
 #pragma once
 

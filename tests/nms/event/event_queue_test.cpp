@@ -107,6 +107,7 @@ TEST_F(EventClientTest, SendErrorsKeepTheMessageAtTheHead) {
     const Case cases[] = {
         {WSAECONNRESET, NMS_OK}, {WSAENOTCONN, NMS_OK}, {WSAEINVAL, NMS_ERR_GENERIC}};
     const BYTE message[24] = {0, 0, 0, 4, 0, 9};
+    const std::uint64_t copiedBefore = nms_queue_bytes_copied();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         ZentInjectSocketFault(ZentSocketCall::Send, c.error);
@@ -117,6 +118,8 @@ TEST_F(EventClientTest, SendErrorsKeepTheMessageAtTheHead) {
         EXPECT_EQ(nms_queue_flush(FALSE), NMS_OK);
         EXPECT_EQ(nms_queue_count(), 0);
     }
+    EXPECT_EQ(nms_queue_bytes_copied() - copiedBefore, 3u * sizeof message)
+        << "one copy per message, none for a retried send";
     ASSERT_TRUE(daemon_.WaitForMessages(4, 5000));
     for (std::size_t i = 1; i < 4; ++i) {
         EXPECT_EQ(daemon_.Messages()[i].bytes, zent_test::WireBytes(message, message + 24));
