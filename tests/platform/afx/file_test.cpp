@@ -88,12 +88,45 @@ TEST(FileTest, ExclusiveOpenKeepsOthersOutAndTheContentIntact) {
     EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
     EXPECT_FALSE(other.Open("C:\\trace.txt", CFile::modeRead | CFile::shareDenyNone, &error));
     owner.Close();
-    EXPECT_EQ(prefix.ReadFile("drive_c/trace.txt"), "owned\n");
+    EXPECT_EQ(prefix.ReadFile("drive_c/trace.txt"), "owned\r\n");
 
-    // Plain readers share with each other.
-    CFile r1("C:\\trace.txt", CFile::modeRead);
-    CFile r2("C:\\trace.txt", CFile::modeRead);
+    // Readers that deny nobody share with each other.
+    CFile r1("C:\\trace.txt", CFile::modeRead | CFile::shareDenyNone);
+    CFile r2("C:\\trace.txt", CFile::modeRead | CFile::shareDenyNone);
     EXPECT_TRUE(r1.IsOpen() && r2.IsOpen());
+}
+
+// Compatibility mode is exclusive whatever the access: a holder in that mode keeps every
+// other opener out, and nobody gets in beside another holder.
+TEST(FileTest, CompatibilityModeIsExclusiveForEveryAccess) {
+    TempPrefix prefix;
+    prefix.WriteFile("drive_c/shared.txt", "kept\n");
+    struct Case {
+        const char* name;
+        UINT holder;
+        UINT other;
+    };
+    const Case cases[] = {
+        {"compat reader, compat reader", CFile::modeRead, CFile::modeRead},
+        {"compat reader, reader denying none", CFile::modeRead,
+         CFile::modeRead | CFile::shareDenyNone},
+        {"reader denying none, compat reader", CFile::modeRead | CFile::shareDenyNone,
+         CFile::modeRead},
+        {"compat writer, compat reader", CFile::modeWrite | CFile::modeNoTruncate, CFile::modeRead},
+        {"compat reader, compat creator", CFile::modeRead, CFile::modeCreate | CFile::modeWrite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStdioFile holder;
+        ASSERT_TRUE(holder.Open("C:\\shared.txt", c.holder));
+        CStdioFile other;
+        CFileException error;
+        EXPECT_FALSE(other.Open("C:\\shared.txt", c.other, &error));
+        EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
+        holder.Close();
+        EXPECT_EQ(prefix.ReadFile("drive_c/shared.txt"), "kept\n");
+        EXPECT_TRUE(other.Open("C:\\shared.txt", c.other));
+    }
 }
 
 TEST(FileTest, TextLines) {
@@ -121,9 +154,42 @@ TEST(FileTest, TextLines) {
     out.WriteString("a line\n");
     out.WriteString("");
     out.WriteString("no end");
-    EXPECT_EQ(out.GetLength(), 13u);
+    EXPECT_EQ(out.GetLength(), 14u);
     out.Close();
-    EXPECT_EQ(prefix.ReadFile("drive_c/out.txt"), "a line\nno end");
+    EXPECT_EQ(prefix.ReadFile("drive_c/out.txt"), "a line\r\nno end");
+}
+
+// Text mode (asked for, or by default when binary is not asked for) stores every line feed
+// as CR LF and reads CR LF back as a line feed; binary mode stores the bytes as they are.
+TEST(FileTest, TextModeStoresLineFeedsAsCrLf) {
+    TempPrefix prefix;
+    struct Case {
+        const char* name;
+        UINT type;
+        const char* onDisk;
+    };
+    const Case cases[] = {
+        {"text", CFile::typeText, "one\r\n\r\ntwo\r\r\n"},
+        {"default", 0, "one\r\n\r\ntwo\r\r\n"},
+        {"binary", CFile::typeBinary, "one\n\ntwo\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            CStdioFile out("C:\\lines.txt", CFile::modeCreate | CFile::modeWrite | c.type);
+            out.WriteString("one\n");
+            const char rest[] = "\ntwo\r\n";
+            out.Write(rest, sizeof rest - 1);
+        }
+        EXPECT_EQ(prefix.ReadFile("drive_c/lines.txt"), c.onDisk);
+
+        CStdioFile in("C:\\lines.txt", CFile::modeRead | c.type);
+        char buf[32] = {};
+        const UINT n = in.Read(buf, sizeof buf - 1);
+        const std::string expected =
+            c.type == CFile::typeBinary ? c.onDisk : std::string("one\n\ntwo\r\n");
+        EXPECT_EQ(std::string(buf, n), expected);
+    }
 }
 
 }  // namespace

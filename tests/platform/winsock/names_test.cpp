@@ -1,10 +1,14 @@
 // Address conversion and name and service look-ups.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/winsock/winsock.h"
+#include "tests/support/temp_prefix.h"
 
 namespace {
 
@@ -108,6 +112,95 @@ TEST_F(LookupTest, ServicesResolveByNameAndProtocol) {
         ASSERT_NE(service, nullptr);
         EXPECT_EQ(ntohs(static_cast<USHORT>(service->s_port)), c.port);
     }
+}
+
+// The Windows hosts file in the prefix answers before the system resolver: names are
+// matched without regard to case, comments and IPv6 lines are skipped, and every IPv4
+// line of the name adds an address in file order.
+TEST_F(LookupTest, PrefixHostsFileAnswersFirst) {
+    zent_test::TempPrefix prefix;
+    prefix.WriteFile("drive_c/windows/system32/drivers/etc/hosts",
+                     "# agents of the lab\r\n"
+                     "127.0.0.21   agent-one Agent-Alias   # the first agent\r\n"
+                     "::1          agent-six\n"
+                     "\t10.1.2.30\tagent-two\n"
+                     "10.1.2.31 agent-two\n"
+                     "127.0.0.99 localhost\n"
+                     "not-an-address agent-bad\n"
+                     "1.2.3\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> addresses;  // empty: not found
+        const char* official;
+    } cases[] = {
+        {"agent-one", {"127.0.0.21"}, "agent-one"},
+        {"AGENT-ALIAS", {"127.0.0.21"}, "agent-one"},
+        {"agent-two", {"10.1.2.30", "10.1.2.31"}, "agent-two"},
+        {"localhost", {"127.0.0.99"}, "localhost"},  // the prefix file wins
+        {"agent-six", {}, nullptr},                  // only an IPv6 line
+        {"agent-bad", {}, nullptr},
+        {"agent", {}, nullptr},  // no prefix matching
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const hostent* host = gethostbyname(c.name);
+        if (c.addresses.empty()) {
+            EXPECT_EQ(host, nullptr);
+            EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
+            continue;
+        }
+        ASSERT_NE(host, nullptr);
+        EXPECT_STREQ(host->h_name, c.official);
+        EXPECT_EQ(host->h_length, 4);
+        std::vector<std::string> found;
+        for (char** a = host->h_addr_list; *a != nullptr; ++a) {
+            in_addr address;
+            std::memcpy(&address, *a, 4);
+            found.push_back(inet_ntoa(address));
+        }
+        EXPECT_EQ(found, c.addresses);
+    }
+}
+
+// Without a hosts file in the prefix the system resolver answers alone.
+TEST_F(LookupTest, MissingPrefixHostsFileLeavesTheSystemResolver) {
+    zent_test::TempPrefix prefix;
+    const hostent* host = gethostbyname("localhost");
+    ASSERT_NE(host, nullptr);
+    in_addr first;
+    std::memcpy(&first, host->h_addr, 4);
+    EXPECT_STREQ(inet_ntoa(first), "127.0.0.1");
+}
+
+// Look-ups on several threads at once each get their own entry.
+TEST_F(LookupTest, ConcurrentLookupsKeepTheirOwnEntries) {
+    zent_test::TempPrefix prefix;
+    std::string hosts;
+    for (int i = 0; i < 8; ++i) {
+        hosts += "127.0.1." + std::to_string(i + 1) + " host" + std::to_string(i) + "\n";
+    }
+    prefix.WriteFile("drive_c/windows/system32/drivers/etc/hosts", hosts);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([i, &wrong] {
+            for (int round = 0; round < 50; ++round) {
+                const hostent* host = gethostbyname(("host" + std::to_string(i)).c_str());
+                in_addr address{};
+                if (host != nullptr) {
+                    std::memcpy(&address, host->h_addr, 4);
+                }
+                if (host == nullptr ||
+                    std::string(inet_ntoa(address)) != "127.0.1." + std::to_string(i + 1)) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
