@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/coder/netsnmp_ops.h"
-#include "snmplib/snmp_coder.h"
+#include "snmplib/coder/snmp_coder.h"
 
 namespace {
 

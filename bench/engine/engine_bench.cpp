@@ -7,8 +7,8 @@
 #include <string>
 
 #include "bench/engine/netsnmp_get.h"
-#include "snmplib/snmp_coder.h"
-#include "snmplib/snmp_engine.h"
+#include "snmplib/coder/snmp_coder.h"
+#include "snmplib/engine/snmp_engine.h"
 #include "tests/support/agent_peers.h"
 #include "tests/support/temp_prefix.h"
 

@@ -2,8 +2,9 @@
 //
 // Names are Windows paths mapped through the prefix (ZentHostPath); a host path starting
 // with '/' is used as it is. Sharing is enforced between openers that go through CFile:
-// shareExclusive and shareCompat open only when nobody else has the file open through
-// CFile and then keep everyone else out; the other share modes coexist with each other.
+// shareExclusive and shareCompat (the default) open only when nobody else has the file
+// open through CFile and then keep everyone else out, whatever the access asked for; the
+// other share modes coexist with each other.
 //
 // Errors: Open returns FALSE and fills the optional CFileException; the opening
 // constructor, Read, Write, Seek and Flush throw a `CFileException*` allocated with new,

@@ -153,11 +153,12 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
     // Reads and writes of a plain file never wait anyway; keep the descriptor blocking
     // for whoever takes it over (fdopen).
     (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // Sharing between openers: exclusive openers (and compatibility-mode writers) lock
-    // the file for themselves, everyone else shares. Plain readers share even in
-    // compatibility mode, so that checking a file's presence never blocks another reader.
+    // Sharing between openers: compatibility mode is exclusive, as on the original
+    // platform, for readers and writers alike; exclusive openers lock the file for
+    // themselves, the other share modes coexist with each other. A reader that must not
+    // block anybody asks for shareDenyNone.
     const UINT share = openFlags & 0x70;
-    const bool exclusive = share == shareExclusive || (share == shareCompat && writing);
+    const bool exclusive = share == shareExclusive || share == shareCompat;
     int rc;
     while ((rc = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB)) != 0 && errno == EINTR) {
     }

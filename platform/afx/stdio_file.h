@@ -1,8 +1,9 @@
 // CStdioFile: a buffered text file over CFile's naming and sharing rules.
 //
-// Text mode on this platform stores lines with '\n'; reading drops a '\r' before the
-// '\n' so that files written elsewhere with CRLF read the same. Errors are raised like
-// CFile's, as a `CFileException*`.
+// Text mode (typeText, or neither typeText nor typeBinary) behaves as on the original
+// platform: every '\n' written goes to the file as "\r\n", and reading turns "\r\n" back
+// into '\n'. typeBinary stores and reads the bytes unchanged. ReadString drops a '\r'
+// before the '\n' in either mode. Errors are raised like CFile's, as a `CFileException*`.
 #pragma once
 
 #include <cstdio>
@@ -34,4 +35,10 @@ class CStdioFile : public CFile {
     char* ReadString(char* buffer, UINT max);
 
     FILE* m_pStream = nullptr;
+
+  private:
+    // Writes count bytes, each '\n' as "\r\n" in text mode.
+    void PutText(const char* text, size_t count);
+
+    bool m_text = true;
 };

@@ -22,6 +22,7 @@ BOOL CStdioFile::Open(const char* fileName, UINT openFlags, CFileException* erro
     if (!CFile::Open(fileName, openFlags, error)) {
         return FALSE;
     }
+    m_text = (openFlags & typeBinary) == 0;
     const UINT access = openFlags & 0x3;
     const char* mode = access == modeWrite ? "w" : access == modeReadWrite ? "r+" : "r";
     m_pStream = ::fdopen(m_hFile, mode);
@@ -64,20 +65,60 @@ UINT CStdioFile::Read(void* buffer, UINT count) {
     if (!m_pStream) {
         ThrowOsError(EBADF);
     }
-    size_t n = std::fread(buffer, 1, count, m_pStream);
+    if (!m_text) {
+        size_t n = std::fread(buffer, 1, count, m_pStream);
+        if (n < count && std::ferror(m_pStream)) {
+            ThrowOsError(errno);
+        }
+        return static_cast<UINT>(n);
+    }
+    char* out = static_cast<char*>(buffer);
+    UINT n = 0;
+    while (n < count) {
+        int c = std::getc(m_pStream);
+        if (c == EOF) {
+            break;
+        }
+        if (c == '\r') {
+            int next = std::getc(m_pStream);
+            if (next == '\n') {
+                c = '\n';
+            } else if (next != EOF) {
+                std::ungetc(next, m_pStream);
+            }
+        }
+        out[n++] = static_cast<char>(c);
+    }
     if (n < count && std::ferror(m_pStream)) {
         ThrowOsError(errno);
     }
-    return static_cast<UINT>(n);
+    return n;
 }
 
-void CStdioFile::Write(const void* buffer, UINT count) {
+void CStdioFile::PutText(const char* text, size_t count) {
     if (!m_pStream) {
         ThrowOsError(EBADF);
     }
-    if (std::fwrite(buffer, 1, count, m_pStream) != count) {
-        ThrowOsError(errno);
+    while (count > 0) {
+        const char* lf =
+            m_text ? static_cast<const char*>(std::memchr(text, '\n', count)) : nullptr;
+        const size_t run = lf ? static_cast<size_t>(lf - text) : count;
+        if (run > 0 && std::fwrite(text, 1, run, m_pStream) != run) {
+            ThrowOsError(errno);
+        }
+        if (!lf) {
+            return;
+        }
+        if (std::fwrite("\r\n", 1, 2, m_pStream) != 2) {
+            ThrowOsError(errno);
+        }
+        text = lf + 1;
+        count -= run + 1;
     }
+}
+
+void CStdioFile::Write(const void* buffer, UINT count) {
+    PutText(static_cast<const char*>(buffer), count);
 }
 
 void CStdioFile::Flush() {
@@ -113,8 +154,8 @@ void CStdioFile::WriteString(const char* text) {
     if (!m_pStream) {
         ThrowOsError(EBADF);
     }
-    if (text && *text && std::fputs(text, m_pStream) == EOF) {
-        ThrowOsError(errno);
+    if (text) {
+        PutText(text, std::strlen(text));
     }
 }
 

@@ -186,7 +186,11 @@ ULONG inet_addr(const char* text);
 char* inet_ntoa(in_addr address);
 
 // Name look-ups. Null on failure, with WSAHOST_NOT_FOUND, WSATRY_AGAIN, WSANO_RECOVERY or
-// WSANO_DATA (WSAEFAULT for a null argument). gethostbyname takes names and dotted text.
+// WSANO_DATA (WSAEFAULT for a null argument). gethostbyname takes names and dotted text,
+// IPv4 only: the machine's hosts file C:\WINDOWS\system32\drivers\etc\hosts in the
+// prefix is consulted first (names matched in any case), then the system resolver
+// (/etc/hosts, DNS). Safe to call from several threads at once; each thread has its own
+// returned entry.
 hostent* gethostbyname(const char* name);
 // `address` holds `length` bytes (4 for AF_INET) in network order.
 hostent* gethostbyaddr(const char* address, int length, int type);

@@ -1,8 +1,12 @@
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/win32/path.h"
 #include "platform/winsock/winsock.h"
 #include "platform/winsock/winsock_internal.h"
 #include "platform/winsock/winsock_sys.h"
@@ -78,6 +82,81 @@ bool ParseDotted(const char* text, ULONG* networkOrder) {
     return true;
 }
 
+// The machine's own hosts file, as the platform keeps it under its Windows directory.
+constexpr const char* kPrefixHostsFile = "C:\\WINDOWS\\system32\\drivers\\etc\\hosts";
+
+bool SameNameIgnoringCase(const std::string& a, const char* b) {
+    const std::size_t length = std::strlen(b);
+    if (a.size() != length) {
+        return false;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Looks `name` up in the prefix's hosts file: lines of "address name [alias...]", '#'
+// starting a comment. Every IPv4 line naming it (as its name or an alias, in any case)
+// adds its address; the first such line gives the official name and aliases. Lines whose
+// address is not dotted IPv4 text (IPv6 ones among them) are skipped. False when the file
+// is missing or does not name the host. Reads the file afresh on each call and keeps no
+// state, so concurrent look-ups need no lock.
+bool LookUpPrefixHosts(const char* name, zent_sys::HostEntry* out) {
+    const std::string path = ZentHostPath(kPrefixHostsFile);
+    if (path.empty()) {
+        return false;
+    }
+    std::ifstream file(path);
+    if (!file) {
+        return false;
+    }
+    bool found = false;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (const auto hash = line.find('#'); hash != std::string::npos) {
+            line.erase(hash);
+        }
+        std::istringstream fields(line);
+        std::string addressText;
+        std::vector<std::string> names;
+        fields >> addressText;
+        for (std::string word; fields >> word;) {
+            names.push_back(word);
+        }
+        ULONG address = INADDR_NONE;
+        if (names.empty() || !ParseDotted(addressText.c_str(), &address)) {
+            continue;
+        }
+        bool named = false;
+        for (const auto& candidate : names) {
+            named = named || SameNameIgnoringCase(candidate, name);
+        }
+        if (!named) {
+            continue;
+        }
+        if (!found) {
+            out->name = names.front();
+            out->aliases.assign(names.begin() + 1, names.end());
+            out->addresses.clear();
+            found = true;
+        }
+        std::array<std::uint8_t, 4> bytes{};
+        std::memcpy(bytes.data(), &address, 4);
+        bool seen = false;
+        for (const auto& known : out->addresses) {
+            seen = seen || known == bytes;
+        }
+        if (!seen) {
+            out->addresses.push_back(bytes);
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 USHORT htons(USHORT value) {
@@ -128,6 +207,10 @@ hostent* gethostbyname(const char* name) {
     }
     thread_local HostStorage storage;
     zent_sys::HostEntry entry;
+    if (LookUpPrefixHosts(name, &entry)) {
+        storage.entry = std::move(entry);
+        return Publish(storage);
+    }
     if (const int error = zent_sys::HostByName(name, &entry); error != 0) {
         ZentFail(error);
         return nullptr;

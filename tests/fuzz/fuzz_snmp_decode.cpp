@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "snmplib/snmp_coder.h"
+#include "snmplib/coder/snmp_coder.h"
 
 namespace {
 

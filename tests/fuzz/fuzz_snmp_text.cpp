@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "snmplib/oid_text.h"
-#include "snmplib/snmp_coder.h"
-#include "snmplib/snmp_engine_status.h"
-#include "snmplib/value_text.h"
+#include "snmplib/text/oid_text.h"
+#include "snmplib/coder/snmp_coder.h"
+#include "snmplib/text/snmp_engine_status.h"
+#include "snmplib/text/value_text.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The display of unprintable octets reads the console INI file: give it an empty,

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/snmpcoder/coder_packets.h"
+#include "tests/support/coder/coder_packets.h"
 
 namespace {
 

@@ -1,0 +1,108 @@
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "nms/settings/config.h"
+
+namespace {
+
+// A fixed text field of the record, read no further than its width.
+template <std::size_t N>
+void CopyField(char (&out)[N + 1], const char (&field)[N]) {
+    const std::size_t length = strnlen(field, N);
+    std::memcpy(out, field, length);
+    out[length] = '\0';
+}
+
+bool HasLetter(const char* text) {
+    for (; *text != '\0'; ++text) {
+        if (std::isalpha(static_cast<unsigned char>(*text))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Resolves the host only to learn its address family: by name when the text holds a
+// letter, else by address (falling back to the name look-up, which takes dotted text).
+const hostent* ResolveHost(const char* host) {
+    if (HasLetter(host)) {
+        return gethostbyname(host);
+    }
+    const ULONG address = inet_addr(host);
+    if (address == INADDR_NONE) {
+        return nullptr;
+    }
+    if (const hostent* found =
+            gethostbyaddr(reinterpret_cast<const char*>(&address), sizeof address, AF_INET)) {
+        return found;
+    }
+    return gethostbyname(host);
+}
+
+}  // namespace
+
+LONG lib_socket_create(NmsSocket* sock, LONG backlog) {
+    if (sock == nullptr) {
+        return NMS_ERR_GENERIC;
+    }
+    std::memset(&sock->Address, 0, sizeof sock->Address);
+
+    const char* serviceProtocol = nullptr;
+    int type = 0;
+    if (sock->Protocol == IPPROTO_TCP) {
+        serviceProtocol = "tcp";
+        type = SOCK_STREAM;
+    } else if (sock->Protocol == IPPROTO_UDP) {
+        char protocol[10];
+        nms_config_get(NMS_CFG_UDP_PROTOCOL, protocol, sizeof protocol);
+        sock->Protocol = std::atoi(protocol);
+        serviceProtocol = "udp";
+        type = SOCK_DGRAM;
+    } else {
+        return NMS_ERR_GENERIC;
+    }
+
+    USHORT port = 0;
+    char service[sizeof sock->ServiceName + 1];
+    CopyField(service, sock->ServiceName);
+    if (service[0] != '\0') {
+        const servent* entry = getservbyname(service, serviceProtocol);
+        if (entry == nullptr) {
+            return NMS_ERR_UNKNOWN_SERVICE;
+        }
+        port = static_cast<USHORT>(entry->s_port);
+    }
+
+    char host[sizeof sock->Host + 1];
+    CopyField(host, sock->Host);
+    const hostent* resolved = ResolveHost(host);
+    if (resolved == nullptr) {
+        return NMS_ERR_GENERIC;
+    }
+
+    sock->Address.sin_family = resolved->h_addrtype;
+    sock->Address.sin_port = port;
+    sock->Address.sin_addr.s_addr = htonl(INADDR_ANY);
+
+    const SOCKET s = socket(sock->Address.sin_family, type, sock->Protocol);
+    if (s == INVALID_SOCKET) {
+        return WSAGetLastError();
+    }
+    sock->Socket = s;
+    if (bind(s, reinterpret_cast<const sockaddr*>(&sock->Address), sizeof sock->Address) ==
+        SOCKET_ERROR) {
+        const int error = WSAGetLastError();
+        return error == WSAEADDRINUSE ? NMS_ERR_ADDRESS_IN_USE : error;
+    }
+    if (backlog >= 0 && type == SOCK_STREAM) {
+        listen(s, backlog);  // a socket that cannot listen still serves its other uses
+    }
+    sockaddr_in bound{};
+    int length = sizeof bound;
+    if (getsockname(s, reinterpret_cast<sockaddr*>(&bound), &length) == SOCKET_ERROR) {
+        return NMS_ERR_GENERIC;
+    }
+    sock->Address.sin_port = bound.sin_port;
+    return NMS_OK;
+}

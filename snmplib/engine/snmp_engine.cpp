@@ -1,0 +1,227 @@
+#include "snmplib/engine/snmp_engine.h"
+
+#include <vector>
+
+#include "snmplib/coder/snmp_coder.h"
+#include "snmplib/engine/snmp_engine_exchange.h"
+
+namespace {
+
+bool IsBatchableType(SHORT type) {
+    switch (type) {
+        case SNMP_TYPE_INTEGER:
+        case SNMP_TYPE_TIMETICKS:
+        case SNMP_TYPE_OCTET_STRING:
+        case SNMP_TYPE_IPADDRESS:
+        case SNMP_TYPE_NULL:
+        case SNMP_TYPE_OBJECT_ID:
+        case SNMP_TYPE_COUNTER:
+        case SNMP_TYPE_GAUGE:
+        case SNMP_TYPE_OPAQUE:
+        case SNMP_TYPE_OCTET_STRING_CONSTRUCTED:
+        case SNMP_TYPE_IPADDRESS_CONSTRUCTED:
+        case SNMP_TYPE_OPAQUE_CONSTRUCTED:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The request split into PDUs of at most `size` variables, each with a fresh request id.
+class Batches {
+  public:
+    ~Batches() {
+        for (SnmpPdu* pdu : pdus_)
+            snmp_pdu_free(pdu);
+    }
+
+    LONG Split(const SnmpPdu* request, DWORD size) {
+        SnmpPdu* current = nullptr;
+        DWORD inCurrent = 0;
+        for (const SnmpVarBind* bind = request->first; bind != nullptr; bind = bind->next) {
+            if (!IsBatchableType(bind->value.type))
+                return NMS_SNMP_ERR_VALUE_TYPE;
+            if (current == nullptr || inCurrent == size) {
+                LONG status = nms_snmp_make_request(request->type, nullptr, &current);
+                if (status != NMS_SNMP_OK)
+                    return status;
+                pdus_.push_back(current);
+                inCurrent = 0;
+            }
+            SnmpVarBind* copy = snmp_varbind_copy(bind);
+            if (copy == nullptr)
+                return NMS_SNMP_ERR_NO_MEMORY;
+            snmp_pdu_append(current, copy);
+            ++inCurrent;
+        }
+        // A request without variables still goes out, as one empty datagram.
+        if (pdus_.empty()) {
+            LONG status = nms_snmp_make_request(request->type, nullptr, &current);
+            if (status != NMS_SNMP_OK)
+                return status;
+            pdus_.push_back(current);
+        }
+        return NMS_SNMP_OK;
+    }
+
+    const std::vector<SnmpPdu*>& pdus() const { return pdus_; }
+
+  private:
+    std::vector<SnmpPdu*> pdus_;
+};
+
+// What the internal callback of a batch run needs: the caller's callback for the notices,
+// and the merged answer it adds to.
+struct MergeState {
+    const SnmpCallback* caller;
+    SnmpPdu* merged;
+    LONG status;  // last status the exchange reported, or the merging failure
+};
+
+LONG AppendCopy(SnmpPdu* merged, const SnmpVarBind* bind) {
+    SnmpVarBind* copy = snmp_varbind_copy(bind);
+    if (copy == nullptr)
+        return NMS_SNMP_ERR_NO_MEMORY;
+    snmp_pdu_append(merged, copy);
+    return NMS_SNMP_OK;
+}
+
+LONG Merge(SnmpPdu* merged, const SnmpPdu* batch, const SnmpPdu* response) {
+    if (merged->type != SNMP_PDU_RESPONSE || response->type != SNMP_PDU_RESPONSE)
+        return NMS_SNMP_ERR_MERGE;
+    if (response->errorStatus == SNMP_ERR_NOSUCHNAME) {
+        // Only a one-variable batch gets here: its name is the one the agent does not know.
+        if (batch->first == nullptr)
+            return NMS_SNMP_OK;
+        SnmpVarBind* copy = snmp_varbind_create(batch->first->name, nullptr);
+        if (copy == nullptr)
+            return NMS_SNMP_ERR_NO_MEMORY;
+        copy->value.type = SNMP_TYPE_NO_SUCH_NAME;
+        snmp_pdu_append(merged, copy);
+        return NMS_SNMP_OK;
+    }
+    for (const SnmpVarBind* bind = response->first; bind != nullptr; bind = bind->next) {
+        LONG status = AppendCopy(merged, bind);
+        if (status != NMS_SNMP_OK)
+            return status;
+    }
+    return NMS_SNMP_OK;
+}
+
+void BatchCallback(LONG status, SnmpTarget* target, SnmpRequestContext* context, SnmpPdu* response,
+                   DWORD_PTR userValue) {
+    MergeState* state = reinterpret_cast<MergeState*>(userValue);
+    state->status = status;
+    switch (status) {
+        case NMS_SNMP_NOTICE_RESEND:
+        case NMS_SNMP_NOTICE_WAITING:
+        case NMS_SNMP_ERR_NO_ANSWER:
+            state->caller->function(status, target, context, nullptr, state->caller->userValue);
+            break;
+        case NMS_SNMP_OK:
+            if (response != nullptr) {
+                state->status = Merge(state->merged, context->request, response);
+            }
+            break;
+        default:
+            break;
+    }
+    if (response != nullptr)
+        snmp_pdu_free(response);
+}
+
+LONG RunBatches(SnmpEndpoint* endpoint, SnmpTarget* target, SnmpPdu* request,
+                const SnmpCallback* callback, DWORD size) {
+    Batches batches;
+    LONG status = batches.Split(request, size);
+    if (status != NMS_SNMP_OK)
+        return status;
+
+    SnmpPdu* merged = nullptr;
+    LONG wholeId = request->requestId;
+    status = nms_snmp_make_request(SNMP_PDU_RESPONSE, &wholeId, &merged);
+    if (status != NMS_SNMP_OK)
+        return status;
+
+    SnmpRequestContext whole{endpoint, request};
+    MergeState state{callback, merged, NMS_SNMP_OK};
+    SnmpCallback internal{&BatchCallback, reinterpret_cast<DWORD_PTR>(&state)};
+    bool first = true;
+    for (SnmpPdu* batch : batches.pdus()) {
+        if (!first) {
+            callback->function(NMS_SNMP_NOTICE_NEXT_BATCH, target, &whole, nullptr,
+                               callback->userValue);
+            if (request->requestId == 0) {
+                snmp_pdu_free(merged);
+                return NMS_SNMP_ERR_CANCELLED;
+            }
+        }
+        first = false;
+        SnmpDatagram datagram{};
+        status = snmp_engine_encode(batch, target, &datagram);
+        if (status != NMS_SNMP_OK) {
+            snmp_pdu_free(merged);
+            return status;
+        }
+        SnmpRequestContext context{endpoint, batch};
+        state.status = NMS_SNMP_OK;
+        status = snmp_engine_exchange(&context, target, &datagram, &internal, size);
+        snmp_engine_release(&datagram);
+        if (status != NMS_SNMP_OK) {
+            snmp_pdu_free(merged);
+            return status;
+        }
+        if (state.status != NMS_SNMP_OK) {
+            // The answer came but could not be merged: report that instead of a success
+            // without a final callback.
+            snmp_pdu_free(merged);
+            return state.status;
+        }
+    }
+    callback->function(NMS_SNMP_OK, target, &whole, merged, callback->userValue);
+    return NMS_SNMP_OK;
+}
+
+}  // namespace
+
+LONG nms_snmp_request(SnmpEndpoint* endpoint, SnmpTarget* target, SnmpPdu* request,
+                      const SnmpCallback* callback) noexcept {
+    if (endpoint == nullptr || endpoint->socket == 0)
+        return NMS_SNMP_ERR_NO_ENDPOINT;
+    if (target == nullptr || target->communityLength <= 0 || target->community == nullptr ||
+        target->communityKind < 1 || target->communityKind > 2)
+        return NMS_SNMP_ERR_BAD_TARGET;
+    if (request == nullptr)
+        return NMS_SNMP_ERR_NO_PDU;
+    if (endpoint->mode == SNMP_MODE_BLOCKING &&
+        (callback == nullptr || callback->function == nullptr))
+        return NMS_SNMP_ERR_NO_CALLBACK;
+
+    // Encoding the whole request first refuses what can never be sent before anything
+    // goes out.
+    SnmpDatagram whole{};
+    LONG status = snmp_engine_encode(request, target, &whole);
+    if (status != NMS_SNMP_OK)
+        return status;
+
+    if (endpoint->mode == SNMP_MODE_BLOCKING) {
+        if (request->type == SNMP_PDU_SET) {
+            SnmpRequestContext context{endpoint, request};
+            status = snmp_engine_exchange(&context, target, &whole, callback, 0);
+            snmp_engine_release(&whole);
+            return status;
+        }
+        snmp_engine_release(&whole);
+        if (request->type != SNMP_PDU_GET && request->type != SNMP_PDU_GETNEXT)
+            return NMS_SNMP_ERR_PDU_TYPE;
+        status = RunBatches(endpoint, target, request, callback, NMS_SNMP_BATCH_SIZE);
+        if (status == NMS_SNMP_BATCH_TOOBIG || status == NMS_SNMP_BATCH_NOSUCHNAME)
+            status = RunBatches(endpoint, target, request, callback, 1);
+        return status;
+    }
+    snmp_engine_release(&whole);
+    // Modes 3 and 4 hand their datagrams to the send queue, which this build lacks.
+    if (endpoint->mode == SNMP_MODE_QUEUED || endpoint->mode == SNMP_MODE_NOTIFY)
+        return NMS_SNMP_ERR_MODE;
+    return NMS_SNMP_ERR_NO_ENDPOINT;
+}

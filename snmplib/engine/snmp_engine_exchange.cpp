@@ -1,0 +1,301 @@
+#include "snmplib/engine/snmp_engine_exchange.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "nms/timer/timer.h"
+#include "platform/win32/message.h"
+#include "platform/win32/tick.h"
+#include "platform/winsock/winsock.h"
+#include "snmplib/coder/snmp_coder.h"
+#include "snmplib/engine/snmp_engine_startup.h"
+#include "snmplib/text/snmp_engine_status.h"
+
+namespace {
+
+constexpr USHORT kAgentPort = 161;
+constexpr int kReceiveBufferSize = 4096;
+// Notices of a wait without an answer come about once a second.
+constexpr DWORD kNoticeIntervalMs = 1000;
+// The longest the wait blocks in select before it looks at the thread's messages again:
+// short enough that the 500 ms timer ticks are dispatched in time, long enough that a
+// wait costs next to no processor time.
+constexpr DWORD kSliceMs = 100;
+
+bool AllPrintable(const BYTE* bytes, DWORD length) {
+    for (DWORD i = 0; i < length; ++i) {
+        if (bytes[i] < 0x20 || bytes[i] > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+LONG SendDatagram(const SnmpEndpoint* endpoint, const SnmpTarget* target,
+                  const SnmpDatagram* datagram) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(kAgentPort);
+    to.sin_addr.s_addr = target->address;
+    int sent = sendto(endpoint->socket, reinterpret_cast<const char*>(datagram->message->encoded),
+                      static_cast<int>(datagram->message->encodedLength), 0,
+                      reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    if (sent != SOCKET_ERROR)
+        return NMS_SNMP_OK;
+    return WSAGetLastError() == WSAEINTR ? NMS_SNMP_ERR_INTERRUPTED : NMS_SNMP_ERR_SEND;
+}
+
+// One datagram, copied to a block of its exact size, and its sender.
+struct Received {
+    BYTE* bytes = nullptr;
+    DWORD length = 0;
+    DWORD from = 0;  // IPv4 address, network order
+    ~Received() { std::free(bytes); }
+};
+
+LONG ReceiveDatagram(const SnmpEndpoint* endpoint, Received* out) {
+    char buffer[kReceiveBufferSize];
+    sockaddr_in from{};
+    int fromLength = sizeof from;
+    int n = recvfrom(endpoint->socket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
+                     &fromLength);
+    if (n == SOCKET_ERROR) {
+        int error = WSAGetLastError();
+        if (error == WSAEINTR)
+            return NMS_SNMP_ERR_INTERRUPTED;
+        if (error == WSAEWOULDBLOCK)
+            return NMS_SNMP_ERR_WOULD_BLOCK;
+        return NMS_SNMP_ERR_RECEIVE;
+    }
+    out->bytes = static_cast<BYTE*>(std::malloc(n > 0 ? static_cast<size_t>(n) : 1));
+    if (out->bytes == nullptr)
+        return NMS_SNMP_ERR_NO_MEMORY;
+    std::memcpy(out->bytes, buffer, static_cast<size_t>(n));
+    out->length = static_cast<DWORD>(n);
+    out->from = from.sin_addr.s_addr;
+    return NMS_SNMP_OK;
+}
+
+void Notify(const SnmpCallback* callback, LONG status, SnmpTarget* target,
+            SnmpRequestContext* context, SnmpPdu* response) {
+    callback->function(status, target, context, response, callback->userValue);
+}
+
+LONG WaitTimerFired(HWND, UINT, LONG handle, DWORD, DWORD_PTR userValue) {
+    *reinterpret_cast<volatile LONG*>(userValue) = 1;
+    return nms_timer_cancel(handle);
+}
+
+// How one wait ended.
+enum class WaitEnd {
+    kAnswered,  // *result holds the exchange's result (the callback has been called)
+    kTimedOut,  // the attempt's time is up
+    kFailed,    // *result holds the failure status
+};
+
+// Looks at one datagram: an answer ends the exchange, anything not meant for this request
+// is dropped and the wait goes on.
+bool HandleDatagram(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback* callback,
+                    DWORD batchSize, const Received& datagram, LONG* result) {
+    // Only the agent we asked may answer, and only it may fail the request with a broken
+    // datagram: whatever comes from elsewhere is ignored unread.
+    if (datagram.from != target->address)
+        return false;
+    SnmpMessage* message = nullptr;
+    if (snmp_message_decode(datagram.bytes, datagram.length, &message) != SNMP_CODER_OK) {
+        Notify(callback, NMS_SNMP_ERR_MSG_DECODE, target, context, nullptr);
+        *result = NMS_SNMP_ERR_MSG_DECODE;
+        return true;
+    }
+    SnmpPdu* response = nullptr;
+    LONG decoded = snmp_pdu_decode(message->pdu, message->pduLength, &response);
+    snmp_message_free(message);
+    if (decoded != SNMP_CODER_OK) {
+        Notify(callback, NMS_SNMP_ERR_PDU_DECODE, target, context, nullptr);
+        *result = NMS_SNMP_ERR_PDU_DECODE;
+        return true;
+    }
+    if (response->type != SNMP_PDU_RESPONSE || response->requestId != context->request->requestId) {
+        snmp_pdu_free(response);
+        return false;
+    }
+    WORD type = context->request->type;
+    if ((response->errorStatus == SNMP_ERR_TOOBIG ||
+         response->errorStatus == SNMP_ERR_NOSUCHNAME) &&
+        (type == SNMP_PDU_GET || type == SNMP_PDU_GETNEXT) && batchSize != 1) {
+        *result = response->errorStatus;
+        snmp_pdu_free(response);
+        return true;
+    }
+    Notify(callback, NMS_SNMP_OK, target, context, response);
+    *result = NMS_SNMP_OK;
+    return true;
+}
+
+// Waits for the answer to the datagram just sent, dispatching the thread's messages, for
+// target->timeout seconds measured by the timer service.
+WaitEnd Wait(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback* callback,
+             DWORD batchSize, LONG* result) {
+    SnmpEndpoint* endpoint = context->endpoint;
+    // A time-out of 0 would arm a timer that never fires: every attempt waits at least a
+    // second.
+    unsigned long long seconds =
+        target->timeout > 0 ? static_cast<unsigned long long>(target->timeout) : 1;
+    unsigned long long interval = seconds * 1000;
+    if (interval > 0xFFFFFFFFull)
+        interval = 0xFFFFFFFFull;
+    volatile LONG fired = 0;
+    LONG timer = nms_timer_create(nullptr, 0, static_cast<DWORD>(interval), &WaitTimerFired, 0,
+                                  reinterpret_cast<DWORD_PTR>(&fired));
+    if (timer == 0) {
+        *result = NMS_SNMP_ERR_TIMER;
+        return WaitEnd::kFailed;
+    }
+    // Every way out below cancels the timer unless it has fired (its callback cancelled it
+    // then, and the handle may already belong to another timer).
+    auto finish = [&](WaitEnd end) {
+        if (!fired)
+            nms_timer_cancel(timer);
+        return end;
+    };
+
+    DWORD lastNotice = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                // The quit belongs to the thread's own loop: put it back and give up.
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                WSASetLastError(0);
+                *result = SOCKET_ERROR;
+                return finish(WaitEnd::kFailed);
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (fired)
+            return finish(WaitEnd::kTimedOut);
+
+        DWORD sinceNotice = GetTickCount() - lastNotice;
+        DWORD slice = sinceNotice >= kNoticeIntervalMs ? 0 : kNoticeIntervalMs - sinceNotice;
+        if (slice > kSliceMs)
+            slice = kSliceMs;
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(static_cast<int>(endpoint->socket), &readable);
+        timeval limit{0, static_cast<long>(slice) * 1000};
+        int ready = select(0, &readable, nullptr, nullptr, &limit);
+        if (ready == SOCKET_ERROR) {
+            *result = SOCKET_ERROR;
+            return finish(WaitEnd::kFailed);
+        }
+        if (ready > 0) {
+            Received datagram;
+            LONG received = ReceiveDatagram(endpoint, &datagram);
+            if (received != NMS_SNMP_OK) {
+                Notify(callback, received, target, context, nullptr);
+                *result = received;
+                return finish(WaitEnd::kAnswered);
+            }
+            if (HandleDatagram(context, target, callback, batchSize, datagram, result))
+                return finish(WaitEnd::kAnswered);
+            continue;
+        }
+        if (GetTickCount() - lastNotice < kNoticeIntervalMs)
+            continue;
+        lastNotice = GetTickCount();
+        if (fired)
+            return finish(WaitEnd::kTimedOut);
+        Notify(callback, NMS_SNMP_NOTICE_WAITING, target, context, nullptr);
+        if (context->request->requestId == 0) {
+            *result = NMS_SNMP_ERR_CANCELLED;
+            return finish(WaitEnd::kFailed);
+        }
+    }
+}
+
+}  // namespace
+
+LONG snmp_engine_encode(SnmpPdu* request, const SnmpTarget* target, SnmpDatagram* out) noexcept {
+    out->message = nullptr;
+    if (target->communityKind < 1 || target->communityKind > 2)
+        return NMS_SNMP_ERR_BAD_TARGET;
+    DWORD length = static_cast<DWORD>(target->communityLength);
+    SnmpOctets* community = nullptr;
+    if (AllPrintable(target->community, length)) {
+        community = snmp_octets_create(target->community, length);
+    } else {
+        // Hex text is read up to its terminating NUL; bound the read by the length given.
+        char text[SNMP_MAX_BUILD_LENGTH + 1];
+        DWORD n = length < SNMP_MAX_BUILD_LENGTH ? length : SNMP_MAX_BUILD_LENGTH;
+        std::memcpy(text, target->community, n);
+        text[n] = '\0';
+        community = snmp_octets_from_hex(text);
+        if (community == nullptr)
+            return NMS_SNMP_ERR_BAD_TARGET;
+    }
+    if (community == nullptr)
+        return NMS_SNMP_ERR_NO_MEMORY;
+    SnmpMessage* message = snmp_message_create(SNMP_VERSION_1, community);
+    snmp_octets_free(community);
+    if (message == nullptr)
+        return NMS_SNMP_ERR_NO_MEMORY;
+    if (snmp_pdu_encode(request) != SNMP_CODER_OK) {
+        snmp_message_free(message);
+        return NMS_SNMP_ERR_PDU_ENCODE;
+    }
+    LONG status = snmp_message_encode(message, request);
+    snmp_pdu_release_encoding(request);
+    if (status != SNMP_CODER_OK) {
+        snmp_message_free(message);
+        return NMS_SNMP_ERR_MSG_ENCODE;
+    }
+    out->message = message;
+    return NMS_SNMP_OK;
+}
+
+void snmp_engine_release(SnmpDatagram* datagram) noexcept {
+    if (datagram == nullptr)
+        return;
+    snmp_message_free(datagram->message);
+    datagram->message = nullptr;
+}
+
+LONG snmp_engine_exchange(SnmpRequestContext* context, SnmpTarget* target,
+                          const SnmpDatagram* datagram, const SnmpCallback* callback,
+                          DWORD batchSize) noexcept {
+    SnmpEndpoint* endpoint = context->endpoint;
+    DWORD attempt = 0;
+    for (;;) {
+        if (target->retries < attempt) {
+            Notify(callback, NMS_SNMP_ERR_NO_ANSWER, target, context, nullptr);
+            return NMS_SNMP_ERR_NO_ANSWER;
+        }
+        ++attempt;
+        LONG status = SendDatagram(endpoint, target, datagram);
+        if (status != NMS_SNMP_OK)
+            return status;
+
+        LONG result = NMS_SNMP_OK;
+        switch (Wait(context, target, callback, batchSize, &result)) {
+            case WaitEnd::kAnswered:
+                return result;
+            case WaitEnd::kFailed:
+                if (result != SOCKET_ERROR)
+                    return result;  // timer, cancellation
+                if (endpoint->kind == SNMP_ENDPOINT_PLAIN)
+                    return NMS_SNMP_ERR_INTERRUPTED;
+                if (WSAGetLastError() == WSAEINTR) {
+                    snmp_engine_cleanup_after_interruption();
+                    return NMS_SNMP_ERR_INTERRUPTED;
+                }
+                return NMS_SNMP_ERR_WAIT;
+            case WaitEnd::kTimedOut:
+                break;
+        }
+        if (target->retries >= attempt) {
+            Notify(callback, NMS_SNMP_NOTICE_RESEND, target, context, nullptr);
+            if (context->request->requestId == 0)
+                return NMS_SNMP_ERR_CANCELLED;
+        }
+    }
+}

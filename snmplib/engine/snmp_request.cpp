@@ -1,0 +1,187 @@
+#include "snmplib/engine/snmp_request.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "platform/win32/process.h"
+#include "snmplib/text/oid_text.h"
+#include "snmplib/coder/snmp_coder.h"
+#include "snmplib/text/snmp_engine_status.h"
+#include "snmplib/text/value_text.h"
+
+namespace {
+
+DWORD g_requestIdCounter = 0;
+
+bool IsSendableType(SHORT type) {
+    switch (type) {
+        case SNMP_TYPE_INTEGER:
+        case SNMP_TYPE_TIMETICKS:
+        case SNMP_TYPE_OCTET_STRING:
+        case SNMP_TYPE_IPADDRESS:
+        case SNMP_TYPE_NULL:
+        case SNMP_TYPE_OBJECT_ID:
+        case SNMP_TYPE_COUNTER:
+        case SNMP_TYPE_GAUGE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+LONG nms_snmp_next_request_id() noexcept {
+    if (g_requestIdCounter == 0 || g_requestIdCounter > NMS_SNMP_REQUEST_ID_RESEED) {
+        g_requestIdCounter = static_cast<DWORD>(std::time(nullptr)) ^ static_cast<DWORD>(_getpid());
+    }
+    return static_cast<LONG>(g_requestIdCounter++);
+}
+
+void nms_snmp_set_request_id_counter(DWORD value) noexcept {
+    g_requestIdCounter = value;
+}
+
+LONG nms_snmp_make_request(WORD type, const LONG* requestId, SnmpPdu** out) noexcept {
+    if (type < SNMP_PDU_GET || type > SNMP_PDU_SET)
+        return NMS_SNMP_ERR_PDU_TYPE;
+    if (out == nullptr)
+        return NMS_SNMP_ERR_NO_PDU;
+    *out = nullptr;
+    LONG id = requestId != nullptr ? *requestId : nms_snmp_next_request_id();
+    *out = snmp_pdu_create(type, id, 0, 0);
+    return *out != nullptr ? NMS_SNMP_OK : NMS_SNMP_ERR_NO_MEMORY;
+}
+
+LONG nms_snmp_make_next(const LONG* requestId, WORD type, const SnmpPdu* source,
+                        SnmpPdu** out) noexcept {
+    if (type != SNMP_PDU_GET && type != SNMP_PDU_GETNEXT && type != SNMP_PDU_SET)
+        return NMS_SNMP_ERR_PDU_TYPE;
+    if (out == nullptr)
+        return NMS_SNMP_ERR_NO_PDU;
+    *out = nullptr;
+    if (source == nullptr)
+        return NMS_SNMP_ERR_NO_SOURCE;
+    SnmpPdu* pdu = nullptr;
+    LONG status = nms_snmp_make_request(type, requestId, &pdu);
+    if (status != NMS_SNMP_OK)
+        return status;
+    if (source->first == nullptr) {
+        snmp_pdu_free(pdu);
+        return NMS_SNMP_ERR_PDU_EMPTY;
+    }
+    // Room for the dotted text of any name the coder decodes, so that no name of an
+    // answer is cut on its way into the next request.
+    std::vector<char> text(NMS_OID_TEXT_MAX);
+    for (const SnmpVarBind* bind = source->first; bind != nullptr; bind = bind->next) {
+        const SnmpOid* name = bind->name;
+        status = name == nullptr ? NMS_SNMP_ERR_BAD_OID
+                                 : nms_snmp_oid_to_text(name->components, name->count, text.data(),
+                                                        NMS_OID_TEXT_MAX);
+        if (status != NMS_SNMP_OK)
+            status = NMS_SNMP_ERR_BAD_OID;
+        if (status == NMS_SNMP_OK)
+            status =
+                nms_snmp_add_var(pdu, text.data(), type == SNMP_PDU_SET ? &bind->value : nullptr);
+        if (status != NMS_SNMP_OK) {
+            snmp_pdu_free(pdu);
+            return status;
+        }
+    }
+    *out = pdu;
+    return NMS_SNMP_OK;
+}
+
+LONG nms_snmp_add_var(SnmpPdu* pdu, const char* oidText, const SnmpValue* value) noexcept {
+    if (oidText == nullptr || oidText[0] == '\0')
+        return NMS_SNMP_ERR_BAD_OID;
+    if (pdu == nullptr)
+        return NMS_SNMP_ERR_NO_PDU;
+    bool carriesValue = pdu->type == SNMP_PDU_SET || pdu->type == SNMP_PDU_TRAP;
+    if (carriesValue && value == nullptr)
+        return NMS_SNMP_ERR_NO_PDU;
+    LONG dots = 0;
+    if (nms_snmp_oid_check(oidText, &dots) != NMS_SNMP_OK ||
+        static_cast<DWORD>(dots) + 1 >= SNMP_MAX_BUILD_LENGTH)
+        return NMS_SNMP_ERR_BAD_OID;
+    if (pdu->type != SNMP_PDU_GET && pdu->type != SNMP_PDU_GETNEXT && !carriesValue)
+        return NMS_SNMP_ERR_PDU_TYPE;
+    if (carriesValue && !IsSendableType(value->type))
+        return NMS_SNMP_ERR_VALUE_TYPE;
+
+    DWORD components[SNMP_MAX_BUILD_LENGTH];
+    WORD count = 0;
+    if (nms_snmp_oid_parse(components, &count, oidText) != NMS_SNMP_OK)
+        return NMS_SNMP_ERR_BAD_OID;
+    SnmpOid* name = snmp_oid_create(components, count);
+    if (name == nullptr)
+        return NMS_SNMP_ERR_NO_MEMORY;
+    // GET and GETNEXT ask with NULL values, whatever the caller passed.
+    SnmpVarBind* bind = snmp_varbind_create(name, carriesValue ? value : nullptr);
+    snmp_oid_free(name);
+    if (bind == nullptr)
+        return NMS_SNMP_ERR_NO_MEMORY;
+    if (snmp_pdu_append(pdu, bind) != SNMP_CODER_OK) {
+        snmp_varbind_free(bind);
+        return NMS_SNMP_ERR_NO_MEMORY;
+    }
+    return NMS_SNMP_OK;
+}
+
+LONG nms_snmp_free_pdu(SnmpPdu* pdu) noexcept {
+    if (pdu == nullptr)
+        return NMS_SNMP_ERR_NO_PDU_TO_FREE;
+    snmp_pdu_free(pdu);
+    return NMS_SNMP_OK;
+}
+
+LONG nms_snmp_cancel(SnmpEndpoint* endpoint, SnmpPdu* request) noexcept {
+    if (request == nullptr)
+        return NMS_SNMP_ERR_NO_PDU;
+    if (endpoint == nullptr)
+        return NMS_SNMP_ERR_NO_ENDPOINT;
+    if (endpoint->mode != SNMP_MODE_BLOCKING)
+        return NMS_SNMP_ERR_MODE;
+    request->requestId = 0;
+    return NMS_SNMP_OK;
+}
+
+LONG nms_snmp_match_vars(const SnmpPdu* base, const SnmpPdu* response, LONG** flags) noexcept {
+    if (flags == nullptr)
+        return NMS_SNMP_ERR_NO_FLAGS;
+    *flags = nullptr;
+    LONG failure = NMS_SNMP_OK;
+    if (base == nullptr)
+        failure = NMS_SNMP_ERR_NO_PDU;
+    else if (response == nullptr)
+        failure = NMS_SNMP_ERR_NO_SOURCE;
+    else if (response->first == nullptr)
+        failure = NMS_SNMP_ERR_PDU_EMPTY;
+    else if (base->first == nullptr)
+        failure = NMS_SNMP_ERR_BASE_EMPTY;
+    if (failure != NMS_SNMP_OK) {
+        *flags = static_cast<LONG*>(std::malloc(sizeof(LONG)));
+        if (*flags == nullptr)
+            return NMS_SNMP_ERR_NO_MEMORY;
+        (*flags)[0] = -1;
+        return failure;
+    }
+    DWORD baseCount = snmp_pdu_count(base);
+    DWORD responseCount = snmp_pdu_count(response);
+    DWORD n = baseCount < responseCount ? baseCount : responseCount;
+    LONG* out = static_cast<LONG*>(std::malloc(sizeof(LONG) * n));
+    if (out == nullptr)
+        return NMS_SNMP_ERR_NO_MEMORY;
+    bool any = false;
+    const SnmpVarBind* b = base->first;
+    const SnmpVarBind* r = response->first;
+    for (DWORD i = 0; i < n; ++i, b = b->next, r = r->next) {
+        bool under =
+            r->value.type != SNMP_TYPE_NO_SUCH_NAME && snmp_oid_is_prefix(b->name, r->name);
+        out[i] = under ? 1 : -1;
+        any = any || under;
+    }
+    *flags = out;
+    return any ? NMS_SNMP_OK : NMS_SNMP_ERR_NO_MATCH;
+}

@@ -1,0 +1,445 @@
+#include "snmplib/query/firm_table.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "snmplib/query/snmp_transaction.h"
+#include "snmplib/query/transaction_codes.h"
+#include "snmplib/snmp_engine_status.h"
+#include "snmplib/snmp_request.h"
+#include "snmplib/value_text.h"
+
+const char* const ROWPOS_INSTANCE = "-10";
+
+FirmTable::FirmTable(CString tableOid, int columnCount, HostMgt* host, int startNow)
+    : MibTable(columnCount),
+      entryOid(tableOid + ".1"),
+      handler{&FirmTable::OnWalkResponse, reinterpret_cast<DWORD_PTR>(this)} {
+    const CString columnPrefix = tableOid + ".1" + ".";
+    CStringList columnOids(10);
+    for (int n = 1; n <= columnCount; ++n) {
+        columnOids.AddTail(columnPrefix + MibKey(n));
+    }
+    lastNames.assign(columnCount > 0 ? static_cast<size_t>(columnCount) : 0, nullptr);
+    query = new (std::nothrow) SnmpQuery(host);
+    if (!query) {
+        status = QUERY_ERR_MAKE_PDU;
+        return;
+    }
+    if (!startNow) {
+        return;
+    }
+    columns = SnmpMakeScopeBase(&columnOids);
+    const int walked = query->Walk(&columnOids, &handler);
+    // What the handler stored while the walk ran (an error status, an answer that could not
+    // be read, a repeat) outlives the walk's own success.
+    if (walked != QUERY_OK) {
+        status = walked;
+    }
+    if (!columns && status == SNMP_TX_OK) {
+        status = QUERY_ERR_ADD_NAME;
+    }
+}
+
+FirmTable::~FirmTable() {
+    cancelled = 1;
+    for (int n = 1; n <= rowCount; ++n) {
+        MibRow* row = RowAt(n);
+        if (!row) {
+            continue;
+        }
+        const int cells = row->GetCellCount() > columnCount ? row->GetCellCount() : columnCount;
+        for (int p = 1; p <= cells; ++p) {
+            CObject* cell = nullptr;
+            if (row->GetCell(&cell, p) == p) {
+                delete cell;
+            }
+        }
+        delete row;
+    }
+    delete query;
+    nms_snmp_free_pdu(columns);
+    for (SnmpOid* name : lastNames) {
+        snmp_oid_free(name);
+    }
+}
+
+void FirmTable::Cancel() {
+    cancelled = 1;
+}
+
+MibRow* FirmTable::RowAt(int number) {
+    CObject* row = nullptr;
+    return GetRow(&row, number) == number ? static_cast<MibRow*>(row) : nullptr;
+}
+
+void FirmTable::OnWalkResponse(LONG engineStatus, SnmpTarget*, SnmpRequestContext* context,
+                               SnmpPdu* response, DWORD_PTR user) {
+    reinterpret_cast<FirmTable*>(user)->OnWalk(engineStatus, context, response);
+}
+
+void FirmTable::OnWalk(LONG engineStatus, SnmpRequestContext* context, SnmpPdu* response) {
+    if (cancelled == 1) {
+        if ((engineStatus == NMS_SNMP_NOTICE_RESEND || engineStatus == NMS_SNMP_NOTICE_NEXT_BATCH ||
+             engineStatus == NMS_SNMP_NOTICE_WAITING) &&
+            context) {
+            nms_snmp_cancel(context->endpoint, context->request);
+            query->Finish();
+        }
+        nms_snmp_free_pdu(response);
+        return;
+    }
+    switch (engineStatus) {
+        case NMS_SNMP_OK:
+            break;
+        case NMS_SNMP_NOTICE_RESEND:
+        case NMS_SNMP_NOTICE_NEXT_BATCH:
+        case NMS_SNMP_NOTICE_WAITING:
+            return;
+        case NMS_SNMP_ERR_NO_ANSWER:
+            query->Finish();
+            nms_snmp_free_pdu(response);
+            return;
+        default:
+            status = SNMP_TX_ERR_UNEXPECTED;
+            query->Finish();
+            nms_snmp_free_pdu(response);
+            return;
+    }
+    if (!response) {
+        status = SNMP_TX_ERR_BAD_ANSWER;
+        query->Finish();
+        return;
+    }
+    if (response->errorStatus != SNMP_ERR_NOERROR) {
+        status = SnmpTxCodeOfErrorStatus(response->errorStatus);
+        query->Finish();
+        nms_snmp_free_pdu(response);
+        return;
+    }
+    SnmpScopeFlags flags(columns, response);
+    if (flags.Result() != NMS_SNMP_OK) {
+        // No column in scope any more: the normal end of the walk.
+        query->Finish();
+        nms_snmp_free_pdu(response);
+        return;
+    }
+    const bool advances = Advances(response, flags);
+    const int added = AddResponseRow(response, flags);
+    if (added < 0) {
+        status = added == SNMP_TX_ERR_VALUE_TEXT ? SNMP_TX_ERR_VALUE_TEXT : SNMP_TX_ERR_BAD_ANSWER;
+        query->Finish();
+        nms_snmp_free_pdu(response);
+        return;
+    }
+    if (LastRowRepeats() == 1 || !advances) {
+        status = SNMP_TX_ERR_REPEATED_ROW;
+        query->Finish();
+        nms_snmp_free_pdu(response);
+        return;
+    }
+    query->StoreResponse(response);
+}
+
+bool FirmTable::Advances(const SnmpPdu* response, const SnmpScopeFlags& flags) {
+    bool advances = true;
+    DWORD position = 0;
+    for (const SnmpVarBind* binding = response->first; binding && position < lastNames.size();
+         binding = binding->next, ++position) {
+        if (!flags.InScope(position)) {
+            continue;
+        }
+        SnmpOid*& last = lastNames[position];
+        if (last && snmp_oid_compare(binding->name, last) <= 0) {
+            advances = false;
+        }
+        snmp_oid_free(last);
+        last = snmp_oid_copy(binding->name);
+    }
+    return advances;
+}
+
+int FirmTable::AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags) {
+    CObList cells(10);
+    CStringList names(10);
+    int result = SNMP_TX_OK;
+    DWORD position = 0;
+    for (const SnmpVarBind* binding = response->first; binding;
+         binding = binding->next, ++position) {
+        if (!flags.InScope(position)) {
+            continue;
+        }
+        CString name;
+        CString value;
+        result = SnmpBindingText(binding, &name, &value);
+        if (result != SNMP_TX_OK) {
+            break;
+        }
+        SnmpVariable* cell = new SnmpVariable();
+        cell->SetAll(value, name, SNMP_KIND_OID, "");
+        cells.AddTail(cell);
+        names.AddTail(name);
+    }
+    if (result != SNMP_TX_OK) {
+        // The row is not stored, so its cells are nobody's yet.
+        while (!cells.IsEmpty()) {
+            delete cells.RemoveHead();
+        }
+        return result;
+    }
+    AppendRow(&cells, &names);
+    cells.RemoveAll();
+    names.RemoveAll();
+    return SNMP_TX_OK;
+}
+
+int FirmTable::LastRowRepeats() {
+    if (rowCount - 1 < 1) {
+        return 0;
+    }
+    for (int p = 1; p <= columnCount; ++p) {
+        MibRow* previous = RowAt(rowCount - 1);
+        MibRow* last = RowAt(rowCount);
+        if (!previous || !last) {
+            return 0;
+        }
+        // Only two cells that both exist can repeat each other.
+        CString previousName;
+        CString lastName;
+        const CString key = MibKey(p);
+        if (previous->GetNameByKey(&previousName, key) == -1 ||
+            last->GetNameByKey(&lastName, key) == -1) {
+            continue;
+        }
+        if (previousName == lastName) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+SnmpVariable* FirmTable::ColumnCell(MibRow* row, const CString& key) {
+    const int column = std::atoi(key);
+    // Only the "%d" text of a column names it ("02" names nothing).
+    if (!row || column < 1 || MibKey(column) != key) {
+        return nullptr;
+    }
+    // Column k is cell k unless an earlier column ended; then it moved up.
+    const CString prefix = entryOid + "." + key + ".";
+    for (int position = std::min(column, row->GetCellCount()); position >= 1; --position) {
+        CObject* cell = nullptr;
+        if (row->GetCell(&cell, position) != position || !cell) {
+            continue;
+        }
+        SnmpVariable* variable = static_cast<SnmpVariable*>(cell);
+        const CString name = variable->GetOid();
+        if (name.GetLength() > prefix.GetLength() &&
+            std::strncmp(name, prefix, static_cast<size_t>(prefix.GetLength())) == 0) {
+            return variable;
+        }
+    }
+    return nullptr;
+}
+
+bool FirmTable::Selects(MibRow* row, const CString& rowpos, const CString& match) {
+    if (std::strcmp(rowpos, ROWPOS_INSTANCE) == 0) {
+        CString name;
+        if (row->GetName(&name, 1) == -1) {
+            return false;
+        }
+        return name.Find(entryOid + ".1." + match) != -1;
+    }
+    SnmpVariable* cell = ColumnCell(row, rowpos);
+    return cell && std::strcmp(cell->GetValue(), match) == 0;
+}
+
+void FirmTable::AppendValues(MibRow* row, CStringList* keys, CStringList* values) {
+    if (!keys || !values) {
+        return;
+    }
+    for (POSITION pos = keys->GetHeadPosition(); pos;) {
+        SnmpVariable* cell = ColumnCell(row, keys->GetNext(pos));
+        values->AddTail(cell ? cell->GetValue() : CString());
+    }
+}
+
+int FirmTable::GetColumnValues(CStringList* keys, CStringList* values) {
+    if (status != SNMP_TX_OK) {
+        return status;
+    }
+    for (int n = 1; n <= rowCount; ++n) {
+        MibRow* row = RowAt(n);
+        if (!row) {
+            return SNMP_TX_ERR_ROW_MISSING;
+        }
+        AppendValues(row, keys, values);
+    }
+    return rowCount;
+}
+
+int FirmTable::FindTakes(CString rowpos, CStringList* matches, CStringList* keys,
+                         CStringList* values, CObList* rows) {
+    const bool instanceMode = std::strcmp(rowpos, ROWPOS_INSTANCE) == 0;
+    int takes = 0;
+    for (POSITION m = matches ? matches->GetHeadPosition() : nullptr; m;) {
+        const CString& match = matches->GetNext(m);
+        for (int n = 1; n <= rowCount; ++n) {
+            MibRow* row = RowAt(n);
+            if (!row) {
+                if (rows && !instanceMode) {
+                    rows->RemoveAll();
+                }
+                return SNMP_TX_ERR_ROW_MISSING;
+            }
+            if (!Selects(row, rowpos, match)) {
+                continue;
+            }
+            ++takes;
+            if (rows) {
+                rows->AddTail(row);
+            } else {
+                AppendValues(row, keys, values);
+            }
+        }
+    }
+    return takes;
+}
+
+int FirmTable::FindColumnValues(CStringList* keys, CString rowpos, CString match,
+                                CStringList* values) {
+    if (status != SNMP_TX_OK) {
+        return status;
+    }
+    CStringList matches(10);
+    matches.AddTail(match);
+    return FindTakes(rowpos, &matches, keys, values, nullptr);
+}
+
+int FirmTable::FindColumnValuesAny(CStringList* keys, CString rowpos, CStringList* matches,
+                                   CStringList* values) {
+    if (status != SNMP_TX_OK) {
+        return status;
+    }
+    return FindTakes(rowpos, matches, keys, values, nullptr);
+}
+
+int FirmTable::GetAllValues(CStringList* values) {
+    if (status != SNMP_TX_OK) {
+        return status;
+    }
+    CStringList all(10);
+    for (int p = 1; p <= columnCount; ++p) {
+        all.AddTail(MibKey(p));
+    }
+    return GetColumnValues(&all, values);
+}
+
+int FirmTable::GetRows(CObList* rows) {
+    if (status != SNMP_TX_OK) {
+        return status;
+    }
+    for (int n = 1; n <= rowCount; ++n) {
+        MibRow* row = RowAt(n);
+        if (!row) {
+            if (rows) {
+                rows->RemoveAll();
+            }
+            return SNMP_TX_ERR_ROW_MISSING;
+        }
+        if (rows) {
+            rows->AddTail(row);
+        }
+    }
+    return rowCount;
+}
+
+int FirmTable::FindRows(CObList* rows, CString rowpos, CString match) {
+    if (status != SNMP_TX_OK) {
+        return status;
+    }
+    CStringList matches(10);
+    matches.AddTail(match);
+    CObList scratch(10);
+    return FindTakes(rowpos, &matches, nullptr, nullptr, rows ? rows : &scratch);
+}
+
+int FirmTable::FindRowsAny(CObList* rows, CString rowpos, CStringList* matches) {
+    if (status != SNMP_TX_OK) {
+        return status;
+    }
+    CObList scratch(10);
+    return FindTakes(rowpos, matches, nullptr, nullptr, rows ? rows : &scratch);
+}
+
+int FirmTable::GetRowNames(MibRow* row, CStringList* keys, CStringList* names) {
+    if (status != SNMP_TX_OK) {
+        return status;
+    }
+    int count = 0;
+    for (POSITION pos = keys ? keys->GetHeadPosition() : nullptr; pos;) {
+        SnmpVariable* cell = ColumnCell(row, keys->GetNext(pos));
+        if (!cell) {
+            if (names) {
+                names->RemoveAll();
+            }
+            return SNMP_TX_ERR_ROW_MISSING;
+        }
+        if (names) {
+            names->AddTail(cell->GetOid());
+        }
+        ++count;
+    }
+    return count;
+}
+
+int FirmTable::GetRowValues(MibRow* row, CStringList* keys, CStringList* values) {
+    if (status != SNMP_TX_OK) {
+        return status;
+    }
+    int count = 0;
+    for (POSITION pos = keys ? keys->GetHeadPosition() : nullptr; pos;) {
+        SnmpVariable* cell = ColumnCell(row, keys->GetNext(pos));
+        if (!cell) {
+            if (values) {
+                values->RemoveAll();
+            }
+            return SNMP_TX_ERR_ROW_MISSING;
+        }
+        if (values) {
+            values->AddTail(cell->GetValue());
+        }
+        ++count;
+    }
+    return count;
+}
+
+int FirmTable::GetRowAllValues(MibRow* row, CStringList* values) {
+    if (status != SNMP_TX_OK) {
+        return status;
+    }
+    CStringList all(10);
+    for (int p = 1; p <= columnCount; ++p) {
+        all.AddTail(MibKey(p));
+    }
+    return GetRowValues(row, &all, values);
+}
+
+int FirmTable::SetInt(HostMgt* host, CString oid, int value, int kind) {
+    SnmpTransaction transaction(host);
+    transaction.AddInt(oid, value, kind);
+    return transaction.Commit(0);
+}
+
+int FirmTable::SetLong(HostMgt* host, CString oid, std::int32_t value, int kind) {
+    SnmpTransaction transaction(host);
+    transaction.AddLong(oid, value, kind);
+    return transaction.Commit(0);
+}
+
+int FirmTable::SetString(HostMgt* host, CString oid, CString value, int kind) {
+    SnmpTransaction transaction(host);
+    transaction.AddString(oid, value, kind);
+    return transaction.Commit(0);
+}

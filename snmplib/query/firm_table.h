@@ -1,0 +1,116 @@
+// FirmTable: one conceptual table of an agent, read into memory by a column-by-column
+// GETNEXT walk (all columns side by side, one request per step), and questions about its
+// rows.
+//
+// Row n holds the in-scope variables of the n-th answer as SnmpVariable cells, numbered
+// 1, 2, ... without gaps: when all columns are still in scope cell k is column k; after a
+// shorter column has ended the cells move up (cell 2 may hold column 3). The queries ask
+// for columns: a cell key "k" finds cell k only when that cell was read from column k, so
+// a row that lacks a column is never selected or reported with another column's (or
+// another row's) data. Where a table-wide query reports values of cells a row lacks, it
+// gives an empty text in their place, so the values stay aligned row by row.
+//
+// The walk's outcome is Status(): 0 for a complete table; otherwise the code that stopped
+// it (transaction_codes.h, query_status.h), and every query then returns that code
+// instead of looking at the rows, so a walk that failed part way never looks like a
+// complete table. An agent that answers a variable again, or one that does not come after
+// the previous variable of its column, stops the walk with SNMP_TX_ERR_REPEATED_ROW (the
+// offending row is stored, then the walk stops).
+//
+// Owns its rows, their cells and its query; borrows the HostMgt, which must outlive it.
+// Single-threaded; the walk runs inside the constructor on the caller's thread and the
+// engine dispatches window messages meanwhile.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/afx/afx.h"
+#include "snmplib/host/host_mgt.h"
+#include "snmplib/query/mib_table.h"
+#include "snmplib/query/response_text.h"
+#include "snmplib/query/snmp_query.h"
+#include "snmplib/query/snmp_variable.h"
+
+// As `rowpos`: select rows by instance instead of by a cell's value.
+extern const char* const ROWPOS_INSTANCE;  // "-10"
+
+class FirmTable : public MibTable {
+  public:
+    // tableOid: dotted text without a trailing dot. With startNow non-zero the whole walk
+    // runs here; with 0 the table stays empty and no walk is ever started.
+    FirmTable(CString tableOid, int columnCount, HostMgt* host, int startNow);
+    ~FirmTable() override;
+
+    // Stops a running walk at its next engine notice.
+    void Cancel();
+    int Status() const { return status; }
+    const CString& EntryOid() const { return entryOid; }
+
+    // Table-wide queries. Each returns Status() when it is not 0; otherwise it visits rows
+    // 1..GetRowCount() and returns SNMP_TX_ERR_ROW_MISSING as soon as one is missing.
+    //
+    // For every row, the values of the cells under keys, appended row by row; returns the
+    // row count.
+    int GetColumnValues(CStringList* keys, CStringList* values);
+    // For every selected row (see Selects), the values of the cells under keys; returns the
+    // number of selected rows.
+    int FindColumnValues(CStringList* keys, CString rowpos, CString match, CStringList* values);
+    // As FindColumnValues for each match value in turn; a row is taken once per match value
+    // that selects it. Returns the number of takes.
+    int FindColumnValuesAny(CStringList* keys, CString rowpos, CStringList* matches,
+                            CStringList* values);
+    // For every row, the values of columns 1..GetColumnCount(); returns the row count.
+    int GetAllValues(CStringList* values);
+    // Every row object in order (owned by the table); on a missing row the out list is
+    // emptied. Returns the row count.
+    int GetRows(CObList* rows);
+    // The selected row objects; on a missing row -1 (the out list emptied in value mode).
+    int FindRows(CObList* rows, CString rowpos, CString match);
+    int FindRowsAny(CObList* rows, CString rowpos, CStringList* matches);
+
+    // On one row: the names (or values) of the cells under keys, or of columns
+    // 1..GetColumnCount(). Returns their number; when the row lacks one of them the out
+    // list is emptied and SNMP_TX_ERR_ROW_MISSING returned.
+    int GetRowNames(MibRow* row, CStringList* keys, CStringList* names);
+    int GetRowValues(MibRow* row, CStringList* keys, CStringList* values);
+    int GetRowAllValues(MibRow* row, CStringList* values);
+
+    // SET of one variable on host through a transaction of its own (no read-back). They
+    // neither look at the table's status nor touch its rows. Returns Commit's code.
+    static int SetInt(HostMgt* host, CString oid, int value, int kind);
+    static int SetLong(HostMgt* host, CString oid, std::int32_t value, int kind);
+    static int SetString(HostMgt* host, CString oid, CString value, int kind);
+
+    // The walk's engine callback; the user value is the table.
+    static void OnWalkResponse(LONG engineStatus, SnmpTarget* target, SnmpRequestContext* context,
+                               SnmpPdu* response, DWORD_PTR user);
+
+    // Appends a row of the response's in-scope variables. 0, SNMP_TX_ERR_NAME_TEXT or
+    // SNMP_TX_ERR_VALUE_TEXT (nothing is stored then).
+    int AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags);
+    // 1 when the last two rows hold a cell of the same name at the same position.
+    int LastRowRepeats();
+
+  private:
+    void OnWalk(LONG engineStatus, SnmpRequestContext* context, SnmpPdu* response);
+    // Whether every in-scope variable of the response comes after the last one read from
+    // its column; remembers them for the next step.
+    bool Advances(const SnmpPdu* response, const SnmpScopeFlags& flags);
+    // The cell read from column `key` ("%d" text) of the row, or null.
+    SnmpVariable* ColumnCell(MibRow* row, const CString& key);
+    bool Selects(MibRow* row, const CString& rowpos, const CString& match);
+    // Appends the values of keys in the row (empty text for a cell the row lacks).
+    void AppendValues(MibRow* row, CStringList* keys, CStringList* values);
+    MibRow* RowAt(int number);
+    int FindTakes(CString rowpos, CStringList* matches, CStringList* keys, CStringList* values,
+                  CObList* rows);
+
+    CString entryOid;
+    std::int32_t status = 0;
+    SnmpQuery* query = nullptr;
+    SnmpCallback handler;
+    std::int32_t cancelled = 0;
+    SnmpPdu* columns = nullptr;       // the column names, matched against every answer
+    std::vector<SnmpOid*> lastNames;  // per column, the last name read from it
+};

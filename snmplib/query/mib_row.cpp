@@ -1,0 +1,105 @@
+#include "snmplib/query/mib_row.h"
+
+#include <cstdlib>
+
+CString MibKey(int position) {
+    CString key;
+    key.Format("%d", position);
+    return key;
+}
+
+MibRow::MibRow() : cells(new CMapStringToOb(10)), names(new CMapStringToString(10)), cellCount(0) {}
+
+MibRow::~MibRow() {
+    cells->RemoveAll();
+    names->RemoveAll();
+    delete cells;
+    delete names;
+}
+
+int MibRow::GetFirstCell(CObject** cell) {
+    return GetCell(cell, 1);
+}
+
+int MibRow::GetNextCell(CObject** cell, int* position) {
+    if (!position) {
+        return -1;
+    }
+    return GetCell(cell, *position + 1);
+}
+
+int MibRow::GetCellCount() {
+    return cellCount;
+}
+
+int MibRow::AddCell(CString name, CObject* cell) {
+    const CString key = MibKey(cellCount + 1);
+    (*cells)[key] = cell;
+    (*names)[key] = name;
+    if (cells->GetCount() != names->GetCount()) {
+        return -1;
+    }
+    if (cellCount + 1 != cells->GetCount()) {
+        return -1;
+    }
+    return ++cellCount;
+}
+
+int MibRow::GetCellByKey(CObject** cell, CString key) {
+    CObject* found = nullptr;
+    if (!cells->Lookup(key, found)) {
+        return -1;
+    }
+    if (cell) {
+        *cell = found;
+    }
+    return std::atoi(key);
+}
+
+int MibRow::GetCell(CObject** cell, int position) {
+    CObject* found = nullptr;
+    if (!cells->Lookup(MibKey(position), found)) {
+        return -1;
+    }
+    if (cell) {
+        *cell = found;
+    }
+    return position;
+}
+
+int MibRow::GetNameByKey(CString* name, CString key) {
+    CString found;
+    if (!names->Lookup(key, found)) {
+        return -1;
+    }
+    if (name) {
+        *name = found;
+    }
+    return std::atoi(key);
+}
+
+int MibRow::GetName(CString* name, int position) {
+    CString found;
+    if (!names->Lookup(MibKey(position), found)) {
+        return -1;
+    }
+    if (name) {
+        *name = found;
+    }
+    return position;
+}
+
+int MibRow::SetCell(int position, CString name, CObject* cell) {
+    const CString key = MibKey(position);
+    (*cells)[key] = cell;
+    (*names)[key] = name;
+    if (cells->GetCount() != names->GetCount()) {
+        return -1;
+    }
+    cellCount = static_cast<std::int32_t>(cells->GetCount());
+    return position;
+}
+
+int MibRow::GetKind() {
+    return 1;
+}

@@ -1,0 +1,9 @@
+// Result codes of the query classes (SnmpQuery).
+#pragma once
+
+constexpr int QUERY_OK = 0;                // the engine delivered its final callback
+constexpr int QUERY_ERR_MAKE_PDU = -111;   // a request PDU (or a walk's next one) failed
+constexpr int QUERY_ERR_ADD_NAME = -112;   // a name failed to be added to the request
+constexpr int QUERY_ERR_NO_ANSWER = -113;  // no answer from the agent
+constexpr int QUERY_ERR_FAILED = -114;     // any other failure, or a SET value not converting
+constexpr int QUERY_ERR_CANCELLED = -115;  // a walk was cancelled

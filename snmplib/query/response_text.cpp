@@ -1,0 +1,79 @@
+#include "snmplib/query/response_text.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "snmplib/query/transaction_codes.h"
+#include "snmplib/snmp_engine_status.h"
+#include "snmplib/snmp_request.h"
+#include "snmplib/value_text.h"
+
+int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value) {
+    if (!binding || !binding->name) {
+        return SNMP_TX_ERR_NAME_TEXT;
+    }
+    SnmpValue nameValue{};
+    nameValue.type = SNMP_TYPE_OBJECT_ID;
+    nameValue.oid = binding->name;  // borrowed: the record is not cleared
+    const LONG oidKind = SNMP_KIND_OID;
+    char* nameText = nullptr;
+    if (nms_snmp_value_to_text(&nameValue, &oidKind, &nameText) != NMS_SNMP_OK) {
+        std::free(nameText);
+        return SNMP_TX_ERR_NAME_TEXT;
+    }
+    char* valueText = nullptr;
+    if (nms_snmp_value_to_text(&binding->value, nullptr, &valueText) != NMS_SNMP_OK) {
+        std::free(nameText);
+        std::free(valueText);
+        return SNMP_TX_ERR_VALUE_TEXT;
+    }
+    if (name) {
+        *name = nameText;
+    }
+    if (value) {
+        *value = valueText;
+    }
+    std::free(nameText);
+    std::free(valueText);
+    return SNMP_TX_OK;
+}
+
+SnmpPdu* SnmpMakeScopeBase(CStringList* names) {
+    const LONG noId = 0;
+    SnmpPdu* base = nullptr;
+    if (nms_snmp_make_request(SNMP_PDU_GETNEXT, &noId, &base) != NMS_SNMP_OK) {
+        nms_snmp_free_pdu(base);
+        return nullptr;
+    }
+    if (names) {
+        for (POSITION pos = names->GetHeadPosition(); pos;) {
+            if (nms_snmp_add_var(base, names->GetNext(pos), nullptr) != NMS_SNMP_OK) {
+                nms_snmp_free_pdu(base);
+                return nullptr;
+            }
+        }
+    }
+    return base;
+}
+
+SnmpScopeFlags::SnmpScopeFlags(const SnmpPdu* base, const SnmpPdu* response) {
+    result_ = nms_snmp_match_vars(base, response, &flags_);
+    if (!flags_) {
+        return;
+    }
+    // The array has one element per compared position, or a single -1 when nothing could
+    // be compared.
+    if (result_ == NMS_SNMP_OK || result_ == NMS_SNMP_ERR_NO_MATCH) {
+        count_ = std::min(snmp_pdu_count(base), snmp_pdu_count(response));
+    } else {
+        count_ = 1;
+    }
+}
+
+SnmpScopeFlags::~SnmpScopeFlags() {
+    std::free(flags_);
+}
+
+bool SnmpScopeFlags::InScope(DWORD position) const {
+    return flags_ && position < count_ && flags_[position] == 1;
+}

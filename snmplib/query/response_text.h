@@ -1,0 +1,40 @@
+// Text of the variables of an answer, and which of them still lie under the names that
+// were asked for: the common ground of the transaction handlers and the table walk.
+#pragma once
+
+#include "platform/afx/afx.h"
+#include "platform/win32/windef.h"
+#include "snmplib/snmp_pdu.h"
+
+// The binding's name as dotted text (formatted as an OBJECT IDENTIFIER value, kind 2) and
+// its value as text by the value's own type. Returns 0; SNMP_TX_ERR_NAME_TEXT when the
+// name does not format; SNMP_TX_ERR_VALUE_TEXT when the value does not (the noSuchName
+// marker included). On failure the out texts are left as they were.
+int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value);
+
+// A GETNEXT request of the names, in order, kept as the base that answers are matched
+// against. Null when a name is not valid dotted text or memory runs out. Release with
+// nms_snmp_free_pdu. No request id is drawn from the engine's counter.
+SnmpPdu* SnmpMakeScopeBase(CStringList* names);
+
+// Position i of an answer is in scope when its name lies under (or equals) name i of the
+// base and the agent did not report it unknown. Positions past Count() are not in scope.
+class SnmpScopeFlags {
+  public:
+    SnmpScopeFlags(const SnmpPdu* base, const SnmpPdu* response);
+    ~SnmpScopeFlags();
+    SnmpScopeFlags(const SnmpScopeFlags&) = delete;
+    SnmpScopeFlags& operator=(const SnmpScopeFlags&) = delete;
+
+    // The result of the match: 0 when at least one position is in scope, otherwise the
+    // engine's code (no position in scope, or nothing to match).
+    LONG Result() const { return result_; }
+    bool InScope(DWORD position) const;
+    const LONG* Flags() const { return flags_; }
+    DWORD Count() const { return count_; }
+
+  private:
+    LONG* flags_ = nullptr;
+    DWORD count_ = 0;
+    LONG result_ = 0;
+};

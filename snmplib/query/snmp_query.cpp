@@ -1,0 +1,180 @@
+#include "snmplib/query/snmp_query.h"
+
+#include <cstring>
+
+#include "snmplib/engine/snmp_engine.h"
+#include "snmplib/engine/snmp_request.h"
+#include "snmplib/text/value_text.h"
+
+namespace {
+
+// The copy buffer a SET name passes through: longer names are refused, not cut.
+constexpr std::size_t kSetNameBuffer = 256;
+
+}  // namespace
+
+SnmpQuery::SnmpQuery(HostMgt* owner) : host(owner) {}
+
+SnmpQuery::~SnmpQuery() {
+    Release(&lastResponse);
+    Release(&walkRequest);
+    Release(&nextRequest);
+    Release(&request);
+}
+
+void SnmpQuery::Release(SnmpPdu** pdu) {
+    if (*pdu != nullptr) {
+        nms_snmp_free_pdu(*pdu);
+        *pdu = nullptr;
+    }
+}
+
+void SnmpQuery::StoreResponse(SnmpPdu* response) {
+    if (lastResponse != nullptr && lastResponse != response) {
+        nms_snmp_free_pdu(lastResponse);
+    }
+    lastResponse = response;
+    finished = 0;
+}
+
+int SnmpQuery::MapRequestStatus(LONG status) {
+    if (status == NMS_SNMP_OK) {
+        return QUERY_OK;
+    }
+    return status == NMS_SNMP_ERR_NO_ANSWER ? QUERY_ERR_NO_ANSWER : QUERY_ERR_FAILED;
+}
+
+int SnmpQuery::Get(CString oid, const SnmpCallback* callback) {
+    if (host == nullptr) {
+        return QUERY_ERR_FAILED;
+    }
+    SnmpEndpoint* endpoint = host->Endpoint();
+    SnmpTarget* target = host->ReadTarget();
+    if (nms_snmp_make_request(SNMP_PDU_GET, nullptr, &request) != NMS_SNMP_OK) {
+        Release(&request);
+        return QUERY_ERR_MAKE_PDU;
+    }
+    if (nms_snmp_add_var(request, oid, nullptr) != NMS_SNMP_OK) {
+        Release(&request);
+        return QUERY_ERR_ADD_NAME;
+    }
+    const int result = MapRequestStatus(nms_snmp_request(endpoint, target, request, callback));
+    Release(&request);
+    return result;
+}
+
+int SnmpQuery::GetList(CStringList* oids, const SnmpCallback* callback) {
+    if (host == nullptr || oids == nullptr) {
+        return QUERY_ERR_FAILED;
+    }
+    SnmpEndpoint* endpoint = host->Endpoint();
+    SnmpTarget* target = host->ReadTarget();
+    if (nms_snmp_make_request(SNMP_PDU_GET, nullptr, &request) != NMS_SNMP_OK) {
+        Release(&request);
+        return QUERY_ERR_MAKE_PDU;
+    }
+    for (POSITION pos = oids->GetHeadPosition(); pos != nullptr;) {
+        if (nms_snmp_add_var(request, oids->GetNext(pos), nullptr) != NMS_SNMP_OK) {
+            Release(&request);
+            return QUERY_ERR_ADD_NAME;
+        }
+    }
+    const int result = MapRequestStatus(nms_snmp_request(endpoint, target, request, callback));
+    Release(&request);
+    return result;
+}
+
+int SnmpQuery::Walk(CStringList* oids, const SnmpCallback* callback) {
+    if (host == nullptr || oids == nullptr) {
+        return QUERY_ERR_FAILED;
+    }
+    SnmpEndpoint* endpoint = host->Endpoint();
+    SnmpTarget* target = host->ReadTarget();
+    Release(&walkRequest);
+    if (nms_snmp_make_request(SNMP_PDU_GETNEXT, nullptr, &walkRequest) != NMS_SNMP_OK) {
+        Release(&walkRequest);
+        return QUERY_ERR_MAKE_PDU;
+    }
+    POSITION pos = oids->GetHeadPosition();
+    for (INT_PTR i = 0; i < oids->GetCount() && pos != nullptr; ++i) {
+        if (nms_snmp_add_var(walkRequest, oids->GetNext(pos), nullptr) != NMS_SNMP_OK) {
+            Release(&walkRequest);
+            return QUERY_ERR_ADD_NAME;
+        }
+    }
+    const LONG first = nms_snmp_request(endpoint, target, walkRequest, callback);
+    // The first request is not used again: the walk goes on from the stored responses.
+    Release(&walkRequest);
+    if (first != NMS_SNMP_OK) {
+        return MapRequestStatus(first);
+    }
+    while (finished == 0) {
+        const LONG made = nms_snmp_make_next(nullptr, SNMP_PDU_GETNEXT, lastResponse, &nextRequest);
+        Release(&lastResponse);
+        if (made != NMS_SNMP_OK) {
+            Release(&nextRequest);
+            return QUERY_ERR_MAKE_PDU;
+        }
+        const LONG status = nms_snmp_request(endpoint, target, nextRequest, callback);
+        Release(&nextRequest);
+        switch (status) {
+            case NMS_SNMP_OK:
+                continue;
+            case NMS_SNMP_ERR_CANCELLED:
+                return QUERY_ERR_CANCELLED;
+            case NMS_SNMP_ERR_NO_ANSWER:
+                return QUERY_ERR_NO_ANSWER;
+            case NMS_SNMP_BATCH_NOSUCHNAME:
+                finished = 1;
+                return QUERY_OK;
+            default:
+                return QUERY_ERR_FAILED;
+        }
+    }
+    return QUERY_OK;
+}
+
+int SnmpQuery::SetList(CPtrList* entries, const SnmpCallback* callback) {
+    if (host == nullptr || entries == nullptr) {
+        return QUERY_ERR_FAILED;
+    }
+    SnmpEndpoint* endpoint = host->Endpoint();
+    SnmpTarget* target = host->WriteTarget();
+    if (nms_snmp_make_request(SNMP_PDU_SET, nullptr, &request) != NMS_SNMP_OK) {
+        Release(&request);
+        return QUERY_ERR_MAKE_PDU;
+    }
+    bool converted = true;
+    for (POSITION pos = entries->GetHeadPosition(); pos != nullptr;) {
+        const auto* entry = static_cast<const SnmpSetEntry*>(entries->GetNext(pos));
+        if (entry == nullptr) {
+            converted = false;
+            break;
+        }
+        if (static_cast<std::size_t>(entry->oid.GetLength()) >= kSetNameBuffer) {
+            Release(&request);
+            return QUERY_ERR_ADD_NAME;
+        }
+        char name[kSetNameBuffer];
+        std::memcpy(name, static_cast<const char*>(entry->oid),
+                    static_cast<std::size_t>(entry->oid.GetLength()) + 1);
+        SnmpValue value{};
+        const LONG kind = entry->kind;
+        if (nms_snmp_value_from_text(entry->value, &kind, &value) != NMS_SNMP_OK) {
+            converted = false;
+            break;
+        }
+        const LONG added = nms_snmp_add_var(request, name, &value);
+        snmp_value_clear(&value);
+        if (added != NMS_SNMP_OK) {
+            Release(&request);
+            return QUERY_ERR_ADD_NAME;
+        }
+    }
+    int result = QUERY_ERR_FAILED;
+    if (converted) {
+        result = MapRequestStatus(nms_snmp_request(endpoint, target, request, callback));
+    }
+    Release(&request);
+    return result;
+}

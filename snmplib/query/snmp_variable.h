@@ -1,0 +1,28 @@
+// SnmpVariable: one SNMP variable in text form (value, dotted OID, auxiliary label, value
+// kind), as the probes build it from answers.
+#pragma once
+
+#include "platform/afx/afx.h"
+
+class SnmpVariable : public CObject {
+  public:
+    SnmpVariable() = default;
+    ~SnmpVariable() override = default;
+
+    virtual CString GetValue();
+    virtual int SetValue(CString newValue);  // returns 0
+    virtual int SetOid(CString newOid);      // returns 0
+    virtual CString GetOid();
+    virtual int SetKind(int newKind);  // returns 0
+    virtual int GetKind();
+    // Sets all four fields; returns 0.
+    virtual int SetAll(CString newValue, CString newOid, int newKind, CString newLabel);
+
+    const CString& GetLabel() const { return label; }
+
+  protected:
+    CString value;
+    CString oid;
+    CString label;
+    int kind = 0;
+};

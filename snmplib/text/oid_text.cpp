@@ -1,0 +1,89 @@
+#include "snmplib/text/oid_text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "snmplib/text/snmp_engine_status.h"
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+LONG nms_snmp_oid_check(const char* text, LONG* dots) noexcept {
+    if (text == nullptr || !IsDigit(text[0]))
+        return NMS_SNMP_ERR_GENERIC;
+    LONG dotCount = 0;
+    DWORD run = 0;
+    char previous = '\0';
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (IsDigit(*p)) {
+            if (++run > NMS_OID_MAX_RUN)
+                return NMS_SNMP_ERR_GENERIC;
+        } else if (*p == '.' && IsDigit(previous)) {
+            ++dotCount;
+            run = 0;
+        } else {
+            return NMS_SNMP_ERR_GENERIC;
+        }
+        previous = *p;
+    }
+    if (!IsDigit(previous))
+        return NMS_SNMP_ERR_GENERIC;
+    if (dots != nullptr)
+        *dots = dotCount;
+    return NMS_SNMP_OK;
+}
+
+LONG nms_snmp_oid_parse(DWORD* components, WORD* count, const char* text) noexcept {
+    if (count != nullptr)
+        *count = 0;
+    LONG dots = 0;
+    // A WORD counts at most 65535 components.
+    if (components == nullptr || count == nullptr ||
+        nms_snmp_oid_check(text, &dots) != NMS_SNMP_OK || dots > 65534)
+        return NMS_SNMP_ERR_GENERIC;
+    char run[NMS_OID_MAX_RUN + 1];
+    WORD n = 0;
+    const char* p = text;
+    while (*p != '\0') {
+        DWORD length = 0;
+        while (IsDigit(*p))
+            run[length++] = *p++;
+        run[length] = '\0';
+        errno = 0;
+        unsigned long long value = std::strtoull(run, nullptr, 0);
+        components[n++] =
+            (errno == ERANGE || value > 0xFFFFFFFFull) ? 0xFFFFFFFFu : static_cast<DWORD>(value);
+        errno = 0;
+        if (*p == '.')
+            ++p;
+    }
+    *count = n;
+    return NMS_SNMP_OK;
+}
+
+LONG nms_snmp_oid_to_text(const DWORD* components, WORD count, char* text,
+                          DWORD textSize) noexcept {
+    if (text == nullptr || textSize == 0)
+        return NMS_SNMP_ERR_GENERIC;
+    text[0] = '\0';
+    if (components == nullptr && count != 0)
+        return NMS_SNMP_ERR_GENERIC;
+    DWORD used = 0;
+    for (WORD i = 0; i < count; ++i) {
+        int written = std::snprintf(text + used, textSize - used, i + 1 < count ? "%u." : "%u",
+                                    static_cast<unsigned>(components[i]));
+        if (written < 0 || static_cast<DWORD>(written) >= textSize - used) {
+            text[0] = '\0';
+            return NMS_SNMP_ERR_GENERIC;
+        }
+        used += static_cast<DWORD>(written);
+    }
+    return NMS_SNMP_OK;
+}

@@ -1,0 +1,52 @@
+// The ORVIK plug-in as the console sees it: a shared object loaded by path whose
+// ZENTIsMyType is bound by name, probe records built as the console fills them, and the
+// trace file where the plug-in leaves it.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/module.h"
+#include "plugins/common/server_probe_info.h"
+#include "tests/support/temp_prefix.h"
+
+namespace orvik_test {
+
+// Path of the built plug-in (build/lib/gtypeorvik.so).
+std::string PluginPath();
+
+// A loaded plug-in; unloaded when the object goes.
+class LoadedPlugin {
+  public:
+    explicit LoadedPlugin(const std::string& path = PluginPath());
+    ~LoadedPlugin();
+    LoadedPlugin(const LoadedPlugin&) = delete;
+    LoadedPlugin& operator=(const LoadedPlugin&) = delete;
+
+    bool ok() const { return probe_ != nullptr; }
+    HMODULE module() const { return module_; }
+    std::int32_t Probe(ServerProbeInfo* info) const { return probe_(info); }
+
+  private:
+    HMODULE module_ = nullptr;
+    ZENTIsMyTypeProc probe_ = nullptr;
+};
+
+// A record with the given texts (cut to their slots), object number 4711 and console
+// bytes that are not zero.
+ServerProbeInfo MakeRecord(const std::string& serverName, const std::string& ipAddr,
+                           const std::string& getCommunity,
+                           const std::string& setCommunity = "private");
+
+// Gives the prefix a drive g: with the folder Quillmark, where the trace goes; returns the
+// trace file's path relative to the prefix root.
+std::string PrepareTraceDrive(const zent_test::TempPrefix& prefix);
+
+// The trace the plug-in writes for a call that read the table, with the table object's
+// address left out (the text after "pFirmTable = " up to "l\r\n").
+std::string ExpectedTrace(const std::string& serverName, const std::string& ipAddr, int oid,
+                          int instances, bool yes);
+// The trace with the digits of the table object's address removed, to compare with
+// ExpectedTrace. Returns "<no address>" when the result line has no decimal address.
+std::string WithoutAddress(const std::string& trace);
+
+}  // namespace orvik_test

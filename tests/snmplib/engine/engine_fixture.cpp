@@ -1,0 +1,64 @@
+#include "tests/snmplib/engine/engine_fixture.h"
+
+#include <cstdlib>
+
+#include "platform/win32/message.h"
+#include "snmplib/text/oid_text.h"
+#include "tests/support/agent_environment.h"
+
+namespace engine_test {
+
+// The agents of this executable start once, before its first test.
+static auto* const kAgents = ::testing::AddGlobalTestEnvironment(new zent_test::AgentEnvironment(
+    {{zent_test::AgentPeer::kSnmpsim, kSimAddress, {ZENT_SNMP_FIXTURE("public.snmprec")}},
+     {zent_test::AgentPeer::kNetSnmp, kSnmpdAddress, {}}}));
+
+std::vector<std::pair<std::string, std::string>> Vars(const SnmpPdu* pdu) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (pdu == nullptr)
+        return out;
+    for (const SnmpVarBind* b = pdu->first; b != nullptr; b = b->next) {
+        char name[NMS_OID_TEXT_MAX];
+        nms_snmp_oid_to_text(b->name->components, b->name->count, name, sizeof name);
+        char* text = nullptr;
+        std::string value;
+        if (nms_snmp_value_to_text(&b->value, nullptr, &text) == NMS_SNMP_OK) {
+            value = text;
+            std::free(text);
+        } else {
+            value = "<type " + std::to_string(b->value.type) + ">";
+        }
+        out.emplace_back(name, value);
+    }
+    return out;
+}
+
+SnmpPdu* MakeRequest(WORD type, const std::vector<std::string>& names) {
+    SnmpPdu* pdu = nullptr;
+    EXPECT_EQ(nms_snmp_make_request(type, nullptr, &pdu), NMS_SNMP_OK);
+    for (const std::string& n : names)
+        EXPECT_EQ(nms_snmp_add_var(pdu, n.c_str(), nullptr), NMS_SNMP_OK) << n;
+    return pdu;
+}
+
+void EngineTest::SetUp() {
+    endpoint_.mode = SNMP_MODE_BLOCKING;
+    endpoint_.kind = SNMP_ENDPOINT_UDP;
+    endpoint_.startup = 1;
+    ASSERT_EQ(nms_snmp_open(&endpoint_), NMS_SNMP_OK);
+    opened_ = true;
+}
+
+void EngineTest::TearDown() {
+    // The start-up of the endpoint stays with the process, so that the engine's count of
+    // start-ups and the socket library's own count stay equal across the tests.
+    if (opened_ && endpoint_.socket != 0) {
+        EXPECT_EQ(nms_snmp_close(&endpoint_), NMS_SNMP_OK);
+    }
+    // A quit request left by a test must not reach the next one.
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
+}  // namespace engine_test
