@@ -5,11 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "snmplib/engine/snmp_request.h"
 #include "snmplib/query/snmp_transaction.h"
 #include "snmplib/query/transaction_codes.h"
-#include "snmplib/snmp_engine_status.h"
-#include "snmplib/snmp_request.h"
-#include "snmplib/value_text.h"
+#include "snmplib/text/snmp_engine_status.h"
+#include "snmplib/text/value_text.h"
 
 const char* const ROWPOS_INSTANCE = "-10";
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "snmplib/engine/snmp_request.h"
 #include "snmplib/query/transaction_codes.h"
-#include "snmplib/snmp_engine_status.h"
-#include "snmplib/snmp_request.h"
-#include "snmplib/value_text.h"
+#include "snmplib/text/snmp_engine_status.h"
+#include "snmplib/text/value_text.h"
 
 int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value) {
     if (!binding || !binding->name) {

@@ -4,7 +4,7 @@
 
 #include "platform/afx/afx.h"
 #include "platform/win32/windef.h"
-#include "snmplib/snmp_pdu.h"
+#include "snmplib/coder/snmp_pdu.h"
 
 // The binding's name as dotted text (formatted as an OBJECT IDENTIFIER value, kind 2) and
 // its value as text by the value's own type. Returns 0; SNMP_TX_ERR_NAME_TEXT when the

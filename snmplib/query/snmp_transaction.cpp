@@ -2,10 +2,10 @@
 
 #include <new>
 
+#include "snmplib/engine/snmp_request.h"
 #include "snmplib/query/response_text.h"
 #include "snmplib/query/transaction_codes.h"
-#include "snmplib/snmp_engine_status.h"
-#include "snmplib/snmp_request.h"
+#include "snmplib/text/snmp_engine_status.h"
 
 SnmpTransaction::SnmpTransaction(HostMgt* host)
     : readBack(10),

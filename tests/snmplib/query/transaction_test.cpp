@@ -10,7 +10,7 @@
 #include "snmplib/query/query_status.h"
 #include "snmplib/query/snmp_transaction.h"
 #include "snmplib/query/transaction_codes.h"
-#include "snmplib/value_text.h"
+#include "snmplib/text/value_text.h"
 #include "tests/snmplib/query/table_fixture.h"
 
 namespace table_test {
