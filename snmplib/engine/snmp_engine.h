@@ -3,10 +3,10 @@
 #pragma once
 
 #include "platform/win32/windef.h"
-#include "snmplib/engine/snmp_endpoint.h"
-#include "snmplib/text/snmp_engine_status.h"
 #include "snmplib/coder/snmp_pdu.h"
+#include "snmplib/engine/snmp_endpoint.h"
 #include "snmplib/engine/snmp_request.h"
+#include "snmplib/text/snmp_engine_status.h"
 
 // Most variables sent in one GET or GETNEXT datagram.
 constexpr DWORD NMS_SNMP_BATCH_SIZE = 16;
@@ -36,11 +36,12 @@ constexpr DWORD NMS_SNMP_BATCH_SIZE = 16;
 // Results: 0 (the callback got the final answer); NMS_SNMP_ERR_NO_ANSWER after the last
 // attempt (the callback got -106 as well); NMS_SNMP_ERR_CANCELLED; argument checks
 // NMS_SNMP_ERR_NO_ENDPOINT, NMS_SNMP_ERR_BAD_TARGET, NMS_SNMP_ERR_NO_PDU,
-// NMS_SNMP_ERR_NO_CALLBACK; NMS_SNMP_ERR_MODE for modes 3 and 4, whose send queue this
-// build does not have; encoding, sending (NMS_SNMP_ERR_SEND, also for the address 0 of a
-// host that did not resolve), waiting, receiving and decoding failures of
-// snmp_engine_status.h. A receive or decoding failure of an answer from the target also
-// reaches the callback of a SET; for GET and GETNEXT it is only returned.
+// NMS_SNMP_ERR_NO_CALLBACK; for modes 3 and 4 the datagram only goes to the send queue
+// (0, or NMS_SNMP_ERR_SEND / NMS_SNMP_ERR_NO_MEMORY); encoding, sending
+// (NMS_SNMP_ERR_SEND, also for the address 0 of a host that did not resolve), waiting,
+// receiving and decoding failures of snmp_engine_status.h. A receive or decoding failure
+// of an answer from the target also reaches the callback of a SET; for GET and GETNEXT it
+// is only returned.
 //
 // Requests may run on several threads at once, each with its own endpoint; the wait's
 // time-out works on any thread. Nothing of a finished request stays armed: when no other
