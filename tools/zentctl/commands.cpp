@@ -32,6 +32,15 @@ const std::vector<Command>& Commands() {
          kSubtypesHelp,
          {{"--json", false}},
          RunSubtypes},
+        {"probe",
+         "ask a group-type probe plug-in whether a server belongs to its type",
+         kProbeHelp,
+         {{"--address", true},
+          {"--community", true},
+          {"--set-community", true},
+          {"--explain", false},
+          {"--json", false}},
+         RunProbe},
     };
     return commands;
 }
