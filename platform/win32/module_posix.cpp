@@ -61,6 +61,23 @@ void ZentRegisterBuiltinProc(const char* moduleName, const char* procName, FARPR
     module->procs[procName] = proc;
 }
 
+// Loads the shared object at host path `host`; `name` is what the caller asked for, for
+// the trace line of a failure.
+static HMODULE LoadHostPath(const std::string& host, const char* name) {
+    Registry& r = Modules();
+    void* handle = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        CString msg;
+        msg.Format("LoadLibraryA: cannot load %s: %s\n", name, why ? why : "unknown error");
+        OutputDebugStringA(msg);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(r.mutex);
+    ++r.loaded[handle];
+    return reinterpret_cast<HMODULE>(handle);
+}
+
 HMODULE LoadLibraryA(LPCSTR fileName) {
     if (!fileName || !*fileName) {
         return nullptr;
@@ -80,20 +97,14 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
         OutputDebugStringA(msg);
         return nullptr;
     }
-    // A name without a slash would make dlopen search the library path; the caller means
-    // a file relative to the current directory.
-    const std::string target = host.find('/') == std::string::npos ? "./" + host : host;
-    void* handle = ::dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = ::dlerror();
-        CString msg;
-        msg.Format("LoadLibraryA: cannot load %s: %s\n", fileName, why ? why : "unknown error");
-        OutputDebugStringA(msg);
+    return LoadHostPath(host, fileName);
+}
+
+HMODULE ZentLoadHostLibrary(const char* hostPath) {
+    if (!hostPath || hostPath[0] != '/') {
         return nullptr;
     }
-    std::lock_guard<std::mutex> lock(r.mutex);
-    ++r.loaded[handle];
-    return reinterpret_cast<HMODULE>(handle);
+    return LoadHostPath(hostPath, hostPath);
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
