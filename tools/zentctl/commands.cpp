@@ -5,6 +5,7 @@
 
 #include "tools/zentctl/console_env.h"
 #include "tools/zentctl/help_text.h"
+#include "tools/zentctl/text_util.h"
 
 namespace zentctl {
 
@@ -45,7 +46,9 @@ const std::vector<Command>& Commands() {
 }
 
 void Complain(const std::string& message) {
-    std::cerr << "zentctl: " << message << "\n";
+    // Messages quote request values and stored rows: their control bytes are shown, not
+    // sent to the terminal.
+    std::cerr << "zentctl: " << Printable(message) << "\n";
 }
 
 bool RequireConsole(ConsoleEnv& env) {
