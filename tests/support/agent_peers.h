@@ -9,7 +9,8 @@
 //                            address that a probe of an unresolvable name must not reach
 //   127.0.0.10 - 127.0.0.14  the TESSA probe suites (plugins/gtypetessa)
 //   127.0.0.15 - 127.0.0.19  the ORVIK probe suites (plugins/gtypeorvik)
-//   127.0.0.20 - 127.0.0.24  host manager and query suites (snmplib/host, snmplib/query)
+//   127.0.0.20 - 127.0.0.24  host manager and query suites (snmplib/host, snmplib/query);
+//                            127.0.0.22 and .23 serve zentctl probe (tools/zentctl)
 //   127.0.0.25 - 127.0.0.29  table reader and transaction suites (snmplib/query)
 //   127.0.0.40 - 127.0.0.44  the probe benchmark (bench/probe)
 //   127.0.0.45 - 127.0.0.49  the table walk benchmark (bench/orvik)
