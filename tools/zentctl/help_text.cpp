@@ -35,7 +35,8 @@ const char kInitHelp[] =
     "\n"
     "Options:\n"
     "  --subtypes FILE  subtype table to load (default: the sample table shipped in\n"
-    "                   share/subtypes.tsv; format: see 'zentctl subtypes --help')\n";
+    "                   share/zentkit/subtypes.tsv, beside the program's bin/;\n"
+    "                   format: see 'zentctl subtypes --help')\n";
 
 const char kInstallHelp[] =
     "Usage: zentctl [--prefix DIR] install FILE\n"
