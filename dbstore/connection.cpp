@@ -67,6 +67,28 @@ CREATE INDEX nobj_subtype_by_subtype ON nobj_subtype (subType);
 PRAGMA user_version = 1;
 )sql";
 
+// Version 2: a group tag names one group, and an application tag one application within
+// its group. Two installers racing on a new tag then meet the constraint instead of making
+// two rows. The unique indexes also serve the look-ups by tag.
+constexpr const char* kSchemaV2 = R"sql(
+CREATE UNIQUE INDEX application_group_unique_tag ON application_group (applGroupTag);
+CREATE UNIQUE INDEX application_unique_tag_in_group ON application (applGroupId, applTag);
+PRAGMA user_version = 2;
+)sql";
+
+// Tags registered more than once by an earlier build: the upgrade cannot make them unique.
+constexpr const char* kDuplicateTags = R"sql(
+SELECT 'group tag "' || applGroupTag || '"' FROM application_group
+    GROUP BY applGroupTag HAVING count(*) > 1
+UNION ALL
+SELECT 'application tag "' || applTag || '" in group ' || applGroupId FROM application
+    GROUP BY applGroupId, applTag HAVING count(*) > 1
+)sql";
+
+// The longest host path of a database file that SQLite opens: its names of the file and
+// of the journal beside it must fit its own path buffer.
+constexpr std::size_t kLongestDatabasePath = 504;
+
 std::string Describe(sqlite3* db, int rc, const char* what, const std::string& path) {
     std::string message = "database ";
     message += path;
@@ -89,10 +111,34 @@ std::string Describe(sqlite3* db, int rc, const char* what, const std::string& p
 
 }  // namespace
 
-std::shared_ptr<Connection> Connection::Open(const std::string& path, int busyTimeoutMs) {
+std::shared_ptr<Connection> Connection::Open(const std::string& path, int busyTimeoutMs,
+                                             OpenMode mode) {
+    if (path.size() > kLongestDatabasePath) {
+        throw DbError("the database path " + path + " is " + std::to_string(path.size()) +
+                          " characters long; the database accepts at most " +
+                          std::to_string(kLongestDatabasePath),
+                      SQLITE_CANTOPEN);
+    }
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    const bool exists = std::filesystem::exists(status);
+    if (exists && !std::filesystem::is_regular_file(status)) {
+        throw DbError("database " + path + " is not a regular file", 0);
+    }
+    if (!exists && mode == OpenMode::kExisting) {
+        throw DbError("there is no console database at " + path +
+                          " (a console database is created only when the console is set up)",
+                      SQLITE_CANTOPEN);
+    }
+    if (exists && std::filesystem::file_size(path, error) == 0 && !error) {
+        // An empty file would take a fresh schema, and ids would start again at 1 under
+        // INI entries that still name the applications of the lost database.
+        throw DbError(
+            "database " + path + " is an empty file, not a console database; it is left as it is",
+            SQLITE_NOTADB);
+    }
     const std::filesystem::path file(path);
-    if (file.has_parent_path()) {
-        std::error_code error;
+    if (!exists && file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), error);
         if (error) {
             throw DbError("cannot create the database directory " + file.parent_path().string() +
@@ -102,8 +148,8 @@ std::shared_ptr<Connection> Connection::Open(const std::string& path, int busyTi
     }
 
     sqlite3* db = nullptr;
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE);
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = Describe(db, rc, "cannot open", path);
         sqlite3_close(db);
@@ -112,7 +158,7 @@ std::shared_ptr<Connection> Connection::Open(const std::string& path, int busyTi
     std::shared_ptr<Connection> connection(new Connection(db, path));
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyTimeoutMs);
-    connection->SetUpSchema();
+    connection->SetUpSchema(/*fresh=*/!exists);
     return connection;
 }
 
@@ -124,7 +170,7 @@ Connection::~Connection() {
     sqlite3_close_v2(db_);
 }
 
-void Connection::SetUpSchema() {
+void Connection::SetUpSchema(bool fresh) {
     auto readVersion = [this]() {
         Statement version(*this, "PRAGMA user_version");
         version.Step();
@@ -138,6 +184,14 @@ void Connection::SetUpSchema() {
                           " this program understands",
                       0);
     }
+    if (version == 0 && !fresh) {
+        // Another program's database, or one whose creation never finished: reusing it
+        // would mix foreign tables with ours, or restart the ids.
+        throw DbError("database " + path_ +
+                          " holds no console tables; it is not a console database and is left "
+                          "as it is",
+                      SQLITE_NOTADB);
+    }
 
     // WAL lets readers go on while another process writes. Where the file system cannot
     // hold a WAL index the mode stays as it was, which is slower but still correct.
@@ -148,10 +202,27 @@ void Connection::SetUpSchema() {
     }
     BeginTransaction();
     try {
-        // Another process may have created the schema while this one waited for the lock.
+        // Another process may have changed the schema while this one waited for the lock.
         version = readVersion();
         if (version == 0) {
             Exec(kSchemaV1, "create the schema");
+            version = 1;
+        }
+        if (version == 1) {
+            std::string duplicates;
+            Statement found(*this, kDuplicateTags);
+            while (found.Step()) {
+                std::size_t length = 0;
+                const char* text = found.ColumnText(0, &length);
+                duplicates += (duplicates.empty() ? "" : ", ") + std::string(text, length);
+            }
+            if (!duplicates.empty()) {
+                throw DbError("database " + path_ + " registers " + duplicates +
+                                  " more than once; remove the extra rows before this program "
+                                  "can use it",
+                              SQLITE_CONSTRAINT);
+            }
+            Exec(kSchemaV2, "make tags unique");
         }
         Commit();
     } catch (...) {

@@ -13,18 +13,24 @@ struct sqlite3_stmt;
 
 namespace dbstore {
 
-// One connection to a database file. Opening creates the directory, the file and the
-// schema as needed, switches the journal to WAL and sets the busy time-out.
+// One connection to a database file. Opening (creating when asked) sets up the schema,
+// switches the journal to WAL and sets the busy time-out.
 //
 // Shared between the table objects of a process through shared_ptr; the file closes with
 // the last owner. A transaction (BeginTransaction), the last-insert id and the change count
 // are the connection's, not the caller's, so its users stay on one thread.
 class Connection {
   public:
-    // Opens (creating when missing) the database at the host path. Throws DbError when the
-    // directory cannot be created, the file is not a database, its schema is newer than
-    // this build, or a lock outlasts the busy time-out.
-    static std::shared_ptr<Connection> Open(const std::string& path, int busyTimeoutMs);
+    // kExisting opens only a console database that is there; kCreate also creates the
+    // file (and its directory) with the schema when no file is there.
+    enum class OpenMode { kExisting, kCreate };
+
+    // Opens the database at the host path, upgrading an older schema. Throws DbError when
+    // the file is missing (kExisting), is empty, is not a database or holds no console
+    // tables, has a schema newer than this build, when the directory cannot be created, or
+    // a lock outlasts the busy time-out. A file that is refused is left untouched.
+    static std::shared_ptr<Connection> Open(const std::string& path, int busyTimeoutMs,
+                                            OpenMode mode);
 
     ~Connection();
     Connection(const Connection&) = delete;
@@ -52,7 +58,8 @@ class Connection {
 
   private:
     Connection(sqlite3* db, std::string path);
-    void SetUpSchema();
+    // `fresh`: the file was just created by this connection.
+    void SetUpSchema(bool fresh);
 
     sqlite3* db_;
     std::string path_;

@@ -13,7 +13,25 @@ namespace dbstore {
 
 namespace {
 
-constexpr DWORD kPathSize = MAX_PATH;
+// A profile value that may be longer than the limit still fits here, so that it is
+// refused rather than cut.
+constexpr DWORD kReadSize = 4 * MAX_PATH;
+
+// Reads a path-valued profile entry, refusing one longer than kConsolePathMax.
+std::string ReadPathEntry(const char* section, const char* key, const char* defaultValue,
+                          const char* file, const char* what) {
+    char value[kReadSize] = "";
+    const DWORD length =
+        file ? GetPrivateProfileStringA(section, key, defaultValue, value, kReadSize, file)
+             : GetProfileStringA(section, key, defaultValue, value, kReadSize);
+    if (length > kConsolePathMax) {
+        throw DbError(std::string(what) + " is " + std::to_string(length) +
+                          " characters long; at most " + std::to_string(kConsolePathMax) +
+                          " are accepted",
+                      0);
+    }
+    return value;
+}
 
 std::mutex& DefaultMutex() {
     static std::mutex mutex;
@@ -59,16 +77,16 @@ int BusyTimeoutMs() {
 }
 
 std::string DefaultDatabaseFile() {
-    char iniFile[kPathSize] = "";
-    GetProfileStringA("Tarnlink user info", "INI file", "", iniFile, kPathSize);
-    if (iniFile[0] == '\0') {
+    const std::string iniFile = ReadPathEntry("Tarnlink user info", "INI file", "", nullptr,
+                                              "the console INI path in WIN.INI");
+    if (iniFile.empty()) {
         throw DbError(
             "no console INI file: WIN.INI has no \"INI file\" in section \"Tarnlink user info\"",
             0);
     }
-    char databasePath[kPathSize] = "";
-    GetPrivateProfileStringA("Setup", "Database Path", ".\\DATABASE", databasePath, kPathSize,
-                             iniFile);
+    const std::string databasePath =
+        ReadPathEntry("Setup", "Database Path", ".\\DATABASE", iniFile.c_str(),
+                      ("the \"Database Path\" in " + iniFile).c_str());
     std::string directory = databasePath;
     if (directory.empty()) {
         directory = ".\\DATABASE";
@@ -82,8 +100,8 @@ std::string DefaultDatabaseFile() {
         if (cut != std::string::npos) {
             base = ini.substr(0, cut);
         } else {
-            char windows[kPathSize] = "";
-            GetWindowsDirectoryA(windows, kPathSize);
+            char windows[MAX_PATH] = "";
+            GetWindowsDirectoryA(windows, MAX_PATH);
             base = windows;
         }
         if (directory.rfind(".\\", 0) == 0 || directory.rfind("./", 0) == 0) {
@@ -104,7 +122,8 @@ std::shared_ptr<Connection> AcquireDefaultConnection() {
     if (auto connection = state.open.lock()) {
         return connection;
     }
-    auto connection = Connection::Open(DefaultDatabaseFile(), BusyTimeoutMs());
+    auto connection =
+        Connection::Open(DefaultDatabaseFile(), BusyTimeoutMs(), Connection::OpenMode::kExisting);
     state.open = connection;
     if (state.setups > 0) {
         state.held = connection;
@@ -114,6 +133,13 @@ std::shared_ptr<Connection> AcquireDefaultConnection() {
 
 std::string OpenDefaultDatabase() {
     return AcquireDefaultConnection()->Path();
+}
+
+std::string CreateDefaultDatabase() {
+    // Opened and closed here: the next table object attaches through the default
+    // connection as usual.
+    return Connection::Open(DefaultDatabaseFile(), BusyTimeoutMs(), Connection::OpenMode::kCreate)
+        ->Path();
 }
 
 void NoteSetupCreated() {

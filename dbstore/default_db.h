@@ -1,6 +1,7 @@
 // Where the default database lives, and its connection's lifetime.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/win32/windef.h"
@@ -12,18 +13,31 @@ inline constexpr const char* kDatabaseFileName = "zentdb.sqlite3";
 
 // The schema version this build writes and understands (PRAGMA user_version). A database
 // with a newer version is refused with DbError.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
+
+// The longest path, in characters, that the console's settings may hold: the console INI
+// path in WIN.INI and the database path in the console INI file. The install, the deinstall
+// and the tools read them with this one limit and refuse what is longer, never cutting it.
+inline constexpr std::size_t kConsolePathMax = 258;
 
 // The host path of the default database file: WIN.INI section "Tarnlink user info", key
 // "INI file" names the console INI file; its "Setup" / "Database Path" (default
 // ".\DATABASE") names the directory, relative to the INI file's own directory when it is
-// relative. Read afresh on each call. Throws DbError when WIN.INI names no INI file.
+// relative. Read afresh on each call. Throws DbError when WIN.INI names no INI file, or
+// either path is longer than kConsolePathMax.
 ZENT_EXPORT std::string DefaultDatabaseFile();
 
-// Opens the default database (creating its directory, file and schema when missing) and
-// returns the file's host path. The connection stays open while a CNmDb3Setup or a table
-// object holds it. Throws DbError when the database cannot be found, opened or set up.
+// Opens the default database and returns the file's host path. The connection stays open
+// while a CNmDb3Setup or a table object holds it. Table objects attach the same way. Never
+// creates a database: throws DbError when the file is missing, empty, not a console
+// database, or cannot be opened or set up (an older schema is upgraded).
 ZENT_EXPORT std::string OpenDefaultDatabase();
+
+// Creates the default database (its directory, the file and the schema) when no file is
+// there, and returns the file's host path; an existing console database is kept as it is.
+// Only the preparation of a console calls this. Throws DbError like OpenDefaultDatabase,
+// and when an existing file is empty or not a console database (it is left untouched).
+ZENT_EXPORT std::string CreateDefaultDatabase();
 
 // Drops the set-up's hold on the default connection, so that the next SetPartitionMain
 // opens the database afresh (for tests that switch prefixes). Table objects still attached

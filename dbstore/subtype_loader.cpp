@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -18,6 +19,8 @@ namespace dbstore {
 namespace {
 
 constexpr std::size_t kMaxName = sizeof(SNmDbNObjSubTypeMain{}.typeName) - 1;
+// A console knows a few hundred subtypes at most; this leaves room for far more.
+constexpr std::uintmax_t kMaxSubtypeFileSize = 16u * 1024 * 1024;
 
 bool ParseShort(const std::string& text, SHORT* value) {
     if (text.empty()) {
@@ -94,6 +97,19 @@ std::size_t LoadSubtypes(const std::vector<SubtypeRow>& rows, bool replace) {
 }
 
 std::vector<SubtypeRow> ReadSubtypeFile(const std::string& path) {
+    // Looked at before it is opened: a FIFO would block the open, and a device such as
+    // /dev/zero would be read without end.
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        throw DbError("subtype file " + path + " is not a regular file", 0);
+    }
+    if (std::filesystem::exists(status) &&
+        std::filesystem::file_size(path, error) > kMaxSubtypeFileSize && !error) {
+        throw DbError("subtype file " + path + " is larger than " +
+                          std::to_string(kMaxSubtypeFileSize) + " bytes; no subtype table is",
+                      0);
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         throw DbError("cannot read subtype file " + path + ": " + std::strerror(errno), 0);

@@ -27,7 +27,8 @@ ZENT_EXPORT std::size_t LoadSubtypes(const std::vector<SubtypeRow>& rows, bool r
 // blank lines and lines starting with '#' are skipped, a trailing CR is ignored. Types and
 // subtypes are decimal 16-bit signed numbers. Throws DbError naming the file and line for
 // a line that does not parse, a number out of range or a name over 24 characters, and when
-// the file cannot be read.
+// the file cannot be read, is not a regular file or is larger than 16 MiB (it is then not
+// read at all).
 ZENT_EXPORT std::vector<SubtypeRow> ReadSubtypeFile(const std::string& path);
 
 }  // namespace dbstore

@@ -6,15 +6,13 @@
 #include <optional>
 
 #include "instlnch.h"
+#include "instlnch/console_ini.h"
 #include "instlnch/entry_guard.h"
 #include "platform/win32/profile.h"
 
 using instlnch::Trace;
 
 namespace {
-
-// WIN.INI value size, NUL included.
-constexpr DWORD kIniPathSize = 259;
 
 int Fail(const char* text) {
     Trace(text);
@@ -98,20 +96,17 @@ int Remove(const char* groupTagText) {
         return 1;
     }
 
-    char iniPath[kIniPathSize] = {};
+    CString iniPath;
+    bool located = false;
     if (!Guarded("Exception raised by GetProfileString call to get ZENTGR.INI from WIN.INI.\n",
-                 [&] {
-                     GetProfileStringA(WININI_SEC_TARNLINK, WININI_ENT_INIFILE, "", iniPath,
-                                       kIniPathSize);
-                 })) {
+                 [&] { located = instlnch::ReadConsoleIniPath(iniPath); })) {
         return 1;
     }
-    iniPath[kIniPathSize - 1] = '\0';
-    if (iniPath[0] == '\0') {
+    if (!located) {
         return Fail("File not found: by GetProfileString call to get ZENTGR.INI from WIN.INI.\n");
     }
 
-    IniFile ini{CString(iniPath)};
+    IniFile ini{iniPath};
     CString key;
     key.Format(FMT_INT, static_cast<int>(appId));
     if (!ini.DeleteEntry(INI_SEC_INSTLNCH, key)) {

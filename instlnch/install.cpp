@@ -5,19 +5,19 @@
 #include <cstring>
 
 #include "instlnch.h"
+#include "instlnch/console_ini.h"
 #include "instlnch/entry_guard.h"
 #include "instlnch/record_text.h"
 #include "platform/win32/profile.h"
 
 using instlnch::GetText;
+using instlnch::ReadConsoleIniPath;
 using instlnch::Trace;
 
 namespace {
 
 // Version word of the application rows this library writes.
 constexpr SHORT kTarnlinkVersion = 300;
-// WIN.INI value size, NUL included.
-constexpr DWORD kIniPathSize = 259;
 // The object-kind list is used up to this many characters.
 constexpr std::size_t kObjectListMax = 255;
 
@@ -128,6 +128,32 @@ void ReplaceGroupTypes(GROUPID groupId, const ZENT_AppConfig& config) {
     }
 }
 
+// Reads into `app` the application row of (tag, group). Returns 1 when there is one.
+int FindApplication(ApplicationRecord& app, const CString& appTag, GROUPID groupId) {
+    app.IteratorReset(appTag);
+    while (app.IteratorGet()) {
+        if (app.GroupId == groupId) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Sets the members an install writes; the id stays as it is.
+void FillApplication(ApplicationRecord& app, const ZENT_AppConfig& config,
+                     const InstallPaths& paths, GROUPID groupId) {
+    app.GroupId = groupId;
+    app.TarnlinkVersion = kTarnlinkVersion;
+    app.Menu = static_cast<ApplicationRecord::MENU>(config.MenuItemName);
+    app.Flags = 0;
+    app.AppTag = GetText(config.szAppId);
+    app.Bitmap = paths.bitmap;
+    app.MenuItem = GetText(config.szMenuName);
+    app.MenuHelp = GetText(config.szHelpMsg);
+    app.Args = GetText(config.szCommandLine);
+    app.Separator = NUL_STRING;
+}
+
 // The install from the group row on. REQUIRES: a CNmDb3Setup outlives the call, so that
 // every record object here is gone before it.
 int Register(const ZENT_AppConfig& config, const InstallPaths& paths) {
@@ -143,8 +169,17 @@ int Register(const ZENT_AppConfig& config, const InstallPaths& paths) {
     group.IntegrationDll = paths.plugin;
     if (groupFound) {
         group.Modify();
-    } else {
-        group.Create();
+    } else if (!group.Create() && group.GetErr() == NMDB_DUPLICATE) {
+        // Another installer created the group since the look-up: the tag is unique in the
+        // store, so its row is the group, and this install updates it.
+        group.ClearErr();
+        if (group.Get(groupTag)) {
+            group.GroupTag = groupTag;
+            group.IntegrationDll = paths.plugin;
+            group.Modify();
+        } else {
+            group.SetErr(NMDB_DUPLICATE);
+        }
     }
     if (group.GetErr() != 0) {
         return Fail("Group record Get error. Try again.(2)\n");
@@ -153,44 +188,33 @@ int Register(const ZENT_AppConfig& config, const InstallPaths& paths) {
 
     // An application is the pair (tag, group): the same tag may live in other groups.
     ApplicationRecord app;
-    int appFound = 0;
-    app.IteratorReset(appTag);
-    while (app.IteratorGet()) {
-        if (app.GroupId == groupId) {
-            appFound = 1;
-            break;
-        }
-    }
+    int appFound = FindApplication(app, appTag, groupId);
     if (app.GetErr() != 0) {
         return Fail("Application record Get error. Try again.(1)\n");
     }
-    app.GroupId = groupId;
-    app.TarnlinkVersion = kTarnlinkVersion;
-    app.Menu = static_cast<ApplicationRecord::MENU>(config.MenuItemName);
-    app.Flags = 0;
-    app.AppTag = appTag;
-    app.Bitmap = paths.bitmap;
-    app.MenuItem = GetText(config.szMenuName);
-    app.MenuHelp = GetText(config.szHelpMsg);
-    app.Args = GetText(config.szCommandLine);
-    app.Separator = NUL_STRING;
+    FillApplication(app, config, paths, groupId);
     if (appFound) {
         app.Modify();
-    } else {
-        app.Create();
+    } else if (!app.Create() && app.GetErr() == NMDB_DUPLICATE) {
+        // Another installer registered the same pair since the look-up: update its row.
+        app.ClearErr();
+        if (FindApplication(app, appTag, groupId)) {
+            FillApplication(app, config, paths, groupId);
+            app.Modify();
+        } else if (app.GetErr() == 0) {
+            app.SetErr(NMDB_DUPLICATE);
+        }
     }
     if (app.GetErr() != 0) {
         return Fail("Application record Get error. Try again.(2)\n");
     }
 
-    char iniPath[kIniPathSize] = {};
-    GetProfileStringA(WININI_SEC_TARNLINK, WININI_ENT_INIFILE, "", iniPath, kIniPathSize);
-    iniPath[kIniPathSize - 1] = '\0';
-    if (iniPath[0] == '\0') {
+    CString iniPath;
+    if (!ReadConsoleIniPath(iniPath)) {
         return 1;
     }
     // The program path lives only here, in full, keyed by the application id.
-    IniFile ini{CString(iniPath)};
+    IniFile ini{iniPath};
     CString key;
     key.Format(FMT_INT, static_cast<int>(app.AppId));
     if (!ini.Write(INI_SEC_INSTLNCH, key, paths.program)) {

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # One command from a fresh machine to a console environment with the two example
-# applications registered, shown by `zentctl list`:
+# applications registered, shown by `zentctl list`, and a real answer of the TESSA probe
+# plug-in from a real agent:
 #   - installs the Debian packages that are missing (scripts/setup.sh),
 #   - builds zentctl, the library and launchtest (and the probe plug-ins when the tree
 #     has them),
 #   - prepares the console environment in the prefix ($ZENT_PREFIX, default ~/.zent),
 #   - stages the files the example requests name on drive g: (a directory inside the
-#     prefix), and registers share/examples/miravel.ini and orvik.ini.
+#     prefix), and registers share/examples/miravel.ini and orvik.ini,
+#   - starts a local Net-SNMP agent on 127.0.0.77 whose private type value says TESSA and
+#     whose ORVIK table names "Korvex ORVIK" in one row, asks both registered plug-ins
+#     about it with `zentctl probe`, and shows the ORVIK plug-in's trace file (the agent is
+#     stopped on exit). Binding UDP port 161 needs root or CAP_NET_BIND_SERVICE.
 # Running it again gives the same result: the same rows, ids and INI entries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -70,3 +75,54 @@ place tldev/instlnch/zentapp/w32id/zentapp.dll "$root/build/lib/libzentapp.so" \
 "$zentctl" install share/examples/orvik.ini
 echo
 "$zentctl" list
+
+# The probes: a real agent that answers the TESSA private type value with "4" and serves an
+# ORVIK table of three rows, asked by the plug-ins that the two groups registered, through
+# their Windows paths on g:.
+if [ -e build/lib/gtypetessa.so ] || [ -e build/lib/gtypeorvik.so ]; then
+  agent_address=127.0.0.77
+  agent_dir=$(mktemp -d)
+  cat >"$agent_dir/snmpd.conf" <<CONF
+rocommunity public 127.0.0.0/8
+sysDescr demo agent
+override 1.3.6.1.4.1.59081.2.18.22.1.2.1.0 octet_str "4"
+CONF
+  orvik_table=1.3.6.1.4.1.59081.2.18.22.1.2.10.1
+  for row in 1 2 3; do
+    product="Other product"
+    [ "$row" = 2 ] && product="Korvex ORVIK"
+    printf 'override %s.1.%s octet_str "mgr-%s"\n' "$orvik_table" "$row" "$row"
+    printf 'override %s.2.%s octet_str "%s"\n' "$orvik_table" "$row" "$product"
+    printf 'override %s.3.%s integer %s\n' "$orvik_table" "$row" "$row"
+  done >>"$agent_dir/snmpd.conf"
+  /usr/sbin/snmpd -f -C -c "$agent_dir/snmpd.conf" -Lf "$agent_dir/snmpd.log" \
+    -M /nonexistent -m "" "udp:$agent_address:161" &
+  agent_pid=$!
+  trap 'kill "$agent_pid" 2>/dev/null; wait "$agent_pid" 2>/dev/null; rm -rf "$agent_dir"' EXIT
+  for _ in $(seq 50); do
+    if snmpget -v1 -c public -t 1 -r 0 "$agent_address" 1.3.6.1.2.1.1.1.0 >/dev/null 2>&1; then
+      break
+    fi
+    if ! kill -0 "$agent_pid" 2>/dev/null; then
+      echo "demo: the agent on $agent_address:161 did not start:" >&2
+      cat "$agent_dir/snmpd.log" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  if [ -e build/lib/gtypetessa.so ]; then
+    echo
+    echo "\$ zentctl probe 'g:\\tldev\\bin\\w32id\\gtypetessa.dll' $agent_address --explain"
+    "$zentctl" probe 'g:\tldev\bin\w32id\gtypetessa.dll' "$agent_address" --explain
+  fi
+  if [ -e build/lib/gtypeorvik.so ]; then
+    # The ORVIK plug-in traces every call to g:\Quillmark\orviktrace.txt, lines ending CR LF.
+    mkdir -p "$stage/Quillmark"
+    echo
+    echo "\$ zentctl probe 'g:\\tldev\\bin\\w32id\\gtypeorvik.dll' $agent_address --explain"
+    "$zentctl" probe 'g:\tldev\bin\w32id\gtypeorvik.dll' "$agent_address" --explain
+    echo
+    echo "\$ cat -v $stage/Quillmark/orviktrace.txt   # ^M: the CR of each CR LF"
+    cat -v "$stage/Quillmark/orviktrace.txt"
+  fi
+fi

@@ -45,6 +45,7 @@ class BenchPrefix {
         dbstore::ResetDefaultConnection();
         fs::create_directories(ZentHostPath("C:\\ZENT"));
         WriteProfileStringA(WININI_SEC_TARNLINK, WININI_ENT_INIFILE, kIniFile);
+        dbstore::CreateDefaultDatabase();
         dbstore::LoadSubtypes(
             {{1, 1, "Server", "Generic"}, {1, 2, "Server", "Korvex"}, {2, 1, "Node", "Korvex"}},
             true);

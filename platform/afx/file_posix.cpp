@@ -24,6 +24,7 @@ int CauseOf(int err) {
         case EPERM:
         case EROFS:
         case EISDIR:
+        case ENXIO:
             return CFileException::accessDenied;
         case EMFILE:
         case ENFILE:
@@ -118,9 +119,11 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
     }
     const UINT access = openFlags & 0x3;
     const bool writing = access == modeWrite || access == modeReadWrite;
-    int flags = O_CLOEXEC | (access == modeWrite       ? O_WRONLY
-                             : access == modeReadWrite ? O_RDWR
-                                                       : O_RDONLY);
+    // O_NONBLOCK: opening a FIFO would otherwise wait for its other end, for ever.
+    int flags = O_CLOEXEC | O_NONBLOCK |
+                (access == modeWrite       ? O_WRONLY
+                 : access == modeReadWrite ? O_RDWR
+                                           : O_RDONLY);
     if (openFlags & modeCreate) {
         flags |= O_CREAT;
     }
@@ -138,6 +141,18 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
         Fill(error, CauseOf(err), err, fileName);
         return FALSE;
     }
+    // Only plain files open as files: a directory, FIFO, socket or device is refused, as
+    // the file open of the Windows platform refuses what is not a disk file.
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        const int err = S_ISDIR(opened.st_mode) ? EISDIR : EACCES;
+        ::close(fd);
+        Fill(error, CFileException::accessDenied, err, fileName);
+        return FALSE;
+    }
+    // Reads and writes of a plain file never wait anyway; keep the descriptor blocking
+    // for whoever takes it over (fdopen).
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // Sharing between openers: compatibility mode is exclusive, as on the original
     // platform, for readers and writers alike; exclusive openers lock the file for
     // themselves, the other share modes coexist with each other. A reader that must not

@@ -2,7 +2,8 @@
 //
 // Text goes to standard error, or is appended to the file named by ZENT_DEBUG_LOG when
 // that is set (read on every call). While a capture is active the text goes to the
-// capture only. Safe to call from any thread.
+// capture only. Never waits: what the channel cannot take at once (standard error is a
+// pipe nobody drains) is dropped. Safe to call from any thread.
 #pragma once
 
 #include <string>

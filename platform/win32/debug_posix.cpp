@@ -1,6 +1,8 @@
 #include "platform/win32/debug.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -24,9 +27,22 @@ std::vector<std::string>& Captures() {
     return captures;
 }
 
-void WriteAll(int fd, const char* text, size_t length) {
+// Writes what the descriptor takes without waiting and drops the rest: a tracing thread
+// must never stop because nobody reads its output. Pieces of at most PIPE_BUF bytes are
+// written whole into a pipe that reported room for them.
+void WriteAvailable(int fd, const char* text, size_t length) {
     while (length > 0) {
-        ssize_t n = ::write(fd, text, length);
+        struct pollfd ready {};
+        ready.fd = fd;
+        ready.events = POLLOUT;
+        const int polled = ::poll(&ready, 1, 0);
+        if (polled < 0 && errno == EINTR) {
+            continue;
+        }
+        if (polled <= 0 || (ready.revents & POLLOUT) == 0) {
+            return;
+        }
+        ssize_t n = ::write(fd, text, std::min<size_t>(length, PIPE_BUF));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -56,14 +72,14 @@ void OutputDebugStringA(LPCSTR text) {
     const char* log = std::getenv("ZENT_DEBUG_LOG");
     if (log && *log) {
         // O_APPEND keeps lines of several processes sharing one log whole.
-        int fd = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        int fd = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
         if (fd >= 0) {
-            WriteAll(fd, text, length);
+            WriteAvailable(fd, text, length);
             ::close(fd);
             return;
         }
     }
-    WriteAll(STDERR_FILENO, text, length);
+    WriteAvailable(STDERR_FILENO, text, length);
 }
 
 void ZentDebugCaptureBegin() {

@@ -70,10 +70,18 @@ std::vector<std::string> SplitComponents(const std::string& path) {
 }
 
 // The name under which `name` exists in host directory `dir`: the exact name when it
-// exists, else the first entry that matches ignoring case, else "".
+// exists, else its lower-case form when that exists (the usual spelling on the host, found
+// without reading the directory), else the first entry that matches ignoring case, else "".
 std::string FindEntry(const std::string& dir, const std::string& name) {
     if (name == "." || name == ".." || Exists(dir + "/" + name)) {
         return name;
+    }
+    std::string lower = name;
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (lower != name && Exists(dir + "/" + lower)) {
+        return lower;
     }
     DIR* d = ::opendir(dir.c_str());
     if (!d) {

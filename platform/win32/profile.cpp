@@ -18,6 +18,9 @@ namespace {
 // Lower case, so that a WIN.INI created here is the win.ini that the layout names.
 constexpr const char* kWinIni = "win.ini";
 constexpr std::string_view kBlanks = " \t\r\v\f";
+// Editors that save UTF-8 may start the file with this mark; it is not part of the
+// first line.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view s) {
     size_t first = s.find_first_not_of(kBlanks);
@@ -72,9 +75,14 @@ Line Classify(std::string text) {
 struct IniText {
     std::vector<Line> lines;
     bool crlf = false;
+    bool bom = false;  // the file starts with a UTF-8 byte-order mark, kept on rewrite
 
     explicit IniText(const std::string& text) {
         size_t at = 0;
+        if (text.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0) {
+            bom = true;
+            at = kUtf8Bom.size();
+        }
         while (at < text.size()) {
             size_t nl = text.find('\n', at);
             size_t end = nl == std::string::npos ? text.size() : nl;
@@ -124,7 +132,7 @@ struct IniText {
 
     std::string Join() const {
         const char* eol = crlf ? "\r\n" : "\n";
-        std::string out;
+        std::string out = bom ? std::string(kUtf8Bom) : std::string();
         for (const auto& line : lines) {
             out += line.text;
             out += eol;
@@ -193,6 +201,12 @@ bool HasLineBreak(LPCSTR text) {
     return text && std::strpbrk(text, "\r\n");
 }
 
+// A key the file could not give back: a line starting with '[' is a section header and
+// one starting with ';' a comment.
+bool KeyCannotBeRead(std::string_view key) {
+    return !key.empty() && (key[0] == '[' || key[0] == ';');
+}
+
 }  // namespace
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
@@ -206,6 +220,9 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
         text.clear();
     }
     const IniText ini(text);
+    // Names are compared as the file holds them: without surrounding blanks.
+    const std::string_view sectionName = section ? Trim(section) : std::string_view();
+    const std::string_view keyName = key ? Trim(key) : std::string_view();
 
     if (!section) {
         std::vector<std::string_view> names;
@@ -217,7 +234,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
         return CopyList(names, buffer, size);
     }
     if (!key) {
-        long header = ini.FindSection(section);
+        long header = ini.FindSection(sectionName);
         if (header < 0) {
             return CopyValue(DefaultOf(defaultValue), buffer, size);
         }
@@ -229,7 +246,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
         }
         return CopyList(names, buffer, size);
     }
-    const Line* found = ini.FindKey(section, key);
+    const Line* found = ini.FindKey(sectionName, keyName);
     return CopyValue(found ? found->value : DefaultOf(defaultValue), buffer, size);
 }
 
@@ -238,6 +255,12 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     // (another key, another section): refuse instead of corrupting it.
     if (!section || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
         std::strchr(section, ']') || (key && std::strchr(key, '='))) {
+        return FALSE;
+    }
+    // Blanks around names are not part of them, as when the file is read.
+    const std::string sectionName(Trim(section));
+    const std::string keyName(key ? Trim(key) : std::string_view());
+    if (key && KeyCannotBeRead(keyName)) {
         return FALSE;
     }
     const std::string path = ProfileHostPath(fileName);
@@ -249,7 +272,8 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         auto& lines = ini.lines;
         if (!key || !value) {
             // Deletions: every matching section (or key in it), so nothing of it is left.
-            for (long h = ini.FindSection(section); h >= 0; h = ini.FindSection(section, h + 1)) {
+            for (long h = ini.FindSection(sectionName); h >= 0;
+                 h = ini.FindSection(sectionName, h + 1)) {
                 size_t end = ini.SectionEnd(h);
                 if (!key) {
                     lines.erase(lines.begin() + h, lines.begin() + end);
@@ -258,7 +282,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
                     continue;
                 }
                 for (size_t i = h + 1; i < end;) {
-                    if (lines[i].kind == Line::kKey && SameName(lines[i].name, key)) {
+                    if (lines[i].kind == Line::kKey && SameName(lines[i].name, keyName)) {
                         lines.erase(lines.begin() + i);
                         --end;
                         *write = true;
@@ -268,19 +292,19 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
                 }
             }
         } else {
-            const std::string entry = std::string(Trim(key)) + "=" + value;
-            long header = ini.FindSection(section);
+            const std::string entry = keyName + "=" + value;
+            long header = ini.FindSection(sectionName);
             if (header < 0) {
                 if (!lines.empty() && !Trim(lines.back().text).empty()) {
                     lines.push_back(Classify(""));
                 }
-                lines.push_back(Classify("[" + std::string(section) + "]"));
+                lines.push_back(Classify("[" + sectionName + "]"));
                 lines.push_back(Classify(entry));
             } else {
                 size_t end = ini.SectionEnd(header);
                 bool replaced = false;
                 for (size_t i = header + 1; i < end && !replaced; ++i) {
-                    if (lines[i].kind == Line::kKey && SameName(lines[i].name, key)) {
+                    if (lines[i].kind == Line::kKey && SameName(lines[i].name, keyName)) {
                         // Keep the name as the file spells it.
                         lines[i] = Classify(std::string(lines[i].name) + "=" + value);
                         replaced = true;

@@ -10,8 +10,14 @@
 //     name at the end; section == NULL does the same with the section names. When the
 //     list does not fit it is cut and the result is size-2;
 //   - a missing file, section or key gives `defaultValue` (NULL = "").
+// Names given to these functions are trimmed of surrounding blanks, as names read from
+// the file are. A UTF-8 byte-order mark at the start of a file is not part of its first
+// line, and a rewrite keeps it.
 // Writes return TRUE on success, FALSE when the file cannot be written (read-only file or
-// directory, no such directory); then the file is left as it was. A NULL value deletes the
+// directory, no such directory, another writer holding the file's directory longer than
+// 5 seconds) or the text could not be read back (a line break in a name or value, ']' in
+// a section name, '=' in a key, a key starting with '[' or ';'); then the file is left as
+// it was. A NULL value deletes the
 // key, a NULL key deletes the section. A write replaces the file atomically and holds an
 // exclusive lock across its read-modify-write, so concurrent writers in other processes
 // lose nothing. Comments, unknown lines and the case of existing names are kept.

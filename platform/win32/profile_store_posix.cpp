@@ -1,9 +1,11 @@
 #include "platform/win32/profile_store.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -61,11 +63,6 @@ std::string DirOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string BaseOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Permission bits are checked as well as access(): a process with full privileges may
 // write anywhere, but a file or directory marked read-only must still stay untouched.
 bool Writable(const std::string& path) {
@@ -76,11 +73,21 @@ bool Writable(const std::string& path) {
     return (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
 }
 
+// How long a writer waits for another writer of the same directory before it gives up.
+constexpr auto kLockWait = std::chrono::seconds(5);
+constexpr auto kLockPoll = std::chrono::milliseconds(1);
+
+// Takes the exclusive lock on `fd`, waiting at most kLockWait for its holder.
 bool LockExclusive(int fd) {
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR && errno != EWOULDBLOCK) {
             return false;
         }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(kLockPoll);
     }
     return true;
 }
@@ -126,8 +133,10 @@ bool UpdateFile(const std::string& requested,
         return false;
     }
 
-    Fd lock(
-        ::open((dir + "/." + BaseOf(path) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    // The lock is on the directory itself: it outlives the file being replaced by the
+    // rename, and it leaves nothing beside the console's files. Writers of other files in
+    // the same directory wait for each other too, which costs little.
+    Fd lock(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (lock.get() < 0 || !LockExclusive(lock.get())) {
         return false;
     }
@@ -156,7 +165,8 @@ bool UpdateFile(const std::string& requested,
     }
 
     std::string tmpName = path + ".XXXXXX";
-    Fd tmp(::mkstemp(tmpName.data()));
+    // Close-on-exec: a child started meanwhile must not hold the half-written file.
+    Fd tmp(::mkostemp(tmpName.data(), O_CLOEXEC));
     if (tmp.get() < 0) {
         return false;
     }

@@ -286,7 +286,8 @@ int ZentSelect(int nfds, fd_set* readfds, fd_set* writefds, fd_set* exceptfds,
 // socket non-blocking. A notification is posted once and then again only after the call
 // that re-enables it (recv/recvfrom for FD_READ, send/sendto failing with WSAEWOULDBLOCK
 // for FD_WRITE, accept for FD_ACCEPT); FD_CONNECT and FD_CLOSE come once. Readiness is
-// checked whenever the calling thread reads its message queue, so notifications reach
-// only a thread that pumps messages. `events` 0 (or window 0) cancels the registration;
-// the socket stays non-blocking. Same thread only.
+// checked whenever the window's thread reads its message queue, so notifications reach
+// only a thread that pumps messages; the window must belong to the calling thread.
+// `events` 0 (or window 0) cancels the registration; the socket stays non-blocking. The
+// registration belongs to the socket: closesocket on any thread ends it.
 int WSAAsyncSelect(SOCKET s, HWND window, UINT message, LONG events);

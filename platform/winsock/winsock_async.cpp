@@ -1,4 +1,6 @@
 #include <cerrno>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/message.h"
@@ -9,7 +11,10 @@
 namespace {
 
 // One WSAAsyncSelect registration. `armed` holds the events that may be posted now; an
-// event leaves it when posted and comes back with the call that re-enables it.
+// event leaves it when posted and comes back with the call that re-enables it. The
+// registration belongs to the socket, as on the platform: closing the socket on any thread
+// ends it. Its readiness is checked on `owner`, the thread of its window (windows are
+// known only to their own thread).
 struct Registration {
     SOCKET socket;
     HWND window;
@@ -17,13 +22,19 @@ struct Registration {
     LONG events;
     LONG armed;
     bool connecting;
+    std::thread::id owner;
 };
 
+// Process-wide, so that a close on any thread removes the registration before the
+// descriptor number can be handed to another socket.
+std::mutex registrationsLock;
+
 std::vector<Registration>& Registrations() {
-    thread_local std::vector<Registration> registrations;
+    static std::vector<Registration> registrations;
     return registrations;
 }
 
+// REQUIRES: registrationsLock held.
 Registration* Find(SOCKET s) {
     for (auto& registration : Registrations()) {
         if (registration.socket == s) {
@@ -33,18 +44,24 @@ Registration* Find(SOCKET s) {
     return nullptr;
 }
 
-void Post(const Registration& r, LONG event, int error) {
-    PostMessageA(r.window, r.message, r.socket, WSAMAKESELECTREPLY(event, error));
+struct PendingPost {
+    HWND window;
+    UINT message;
+    SOCKET socket;
+    LPARAM lParam;
+};
+
+void Post(std::vector<PendingPost>& posts, const Registration& r, LONG event, int error) {
+    posts.push_back({r.window, r.message, r.socket, WSAMAKESELECTREPLY(event, error)});
 }
 
-// Runs at the start of every queue read on this thread. Posting does not touch the
-// registrations, so walking the live list is safe.
-void PollRegistrations() {
-    auto& registrations = Registrations();
-    if (registrations.empty()) {
-        return;
-    }
-    for (auto& r : registrations) {
+// REQUIRES: registrationsLock held.
+void PollLocked(std::vector<PendingPost>& posts) {
+    const std::thread::id self = std::this_thread::get_id();
+    for (auto& r : Registrations()) {
+        if (r.owner != self) {
+            continue;
+        }
         const int fd = static_cast<int>(r.socket);
         zent_sys::Readiness ready;
         if (!zent_sys::Poll(fd, &ready)) {
@@ -56,7 +73,7 @@ void PollRegistrations() {
                 r.connecting = false;
                 const int error = ZentWsaErrorFromErrno(zent_sys::PendingError(fd));
                 if ((wanted & FD_CONNECT) != 0) {
-                    Post(r, FD_CONNECT, error);
+                    Post(posts, r, FD_CONNECT, error);
                     r.armed &= ~FD_CONNECT;
                 }
                 if (error != 0) {
@@ -69,7 +86,7 @@ void PollRegistrations() {
         const bool stream = zent_sys::IsStream(fd);
         if (stream && zent_sys::IsListening(fd)) {
             if ((wanted & FD_ACCEPT) != 0 && ready.readable) {
-                Post(r, FD_ACCEPT, 0);
+                Post(posts, r, FD_ACCEPT, 0);
                 r.armed &= ~FD_ACCEPT;
             }
             continue;
@@ -79,19 +96,35 @@ void PollRegistrations() {
             ready.readable &&
             (!stream || (zent_sys::BytesReadable(fd, &waiting) == 0 && waiting > 0));
         if ((wanted & FD_READ) != 0 && hasData) {
-            Post(r, FD_READ, 0);
+            Post(posts, r, FD_READ, 0);
             r.armed &= ~FD_READ;
         }
         if ((wanted & FD_WRITE) != 0 && ready.writable && !ready.hangup) {
-            Post(r, FD_WRITE, 0);
+            Post(posts, r, FD_WRITE, 0);
             r.armed &= ~FD_WRITE;
         }
         // The close comes after the data: only once nothing is left to read.
         if (stream && (wanted & FD_CLOSE) != 0 && (ready.hangup || ready.error) && !hasData) {
             const int error = ready.error ? ZentWsaErrorFromErrno(zent_sys::PendingError(fd)) : 0;
-            Post(r, FD_CLOSE, error);
+            Post(posts, r, FD_CLOSE, error);
             r.armed &= ~FD_CLOSE;
         }
+    }
+}
+
+// Runs at the start of every queue read on every thread. The messages are posted once the
+// lock is released, so a window procedure may call WSAAsyncSelect or closesocket.
+void PollRegistrations() {
+    std::vector<PendingPost> posts;
+    {
+        std::lock_guard<std::mutex> hold(registrationsLock);
+        if (Registrations().empty()) {
+            return;
+        }
+        PollLocked(posts);
+    }
+    for (const PendingPost& post : posts) {
+        PostMessageA(post.window, post.message, post.socket, post.lParam);
     }
 }
 
@@ -105,9 +138,11 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, LONG events) {
         return ZentFail(WSAENOTSOCK);
     }
     const int fd = static_cast<int>(s);
-    auto& registrations = Registrations();
     if (events == 0 || window == nullptr) {
-        std::erase_if(registrations, [&](const Registration& r) { return r.socket == s; });
+        {
+            std::lock_guard<std::mutex> hold(registrationsLock);
+            std::erase_if(Registrations(), [&](const Registration& r) { return r.socket == s; });
+        }
         return zent_sys::SetNonBlocking(fd, true) == 0 ? 0 : ZentFailFromErrno();
     }
     if (!IsWindow(window)) {
@@ -117,33 +152,40 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, LONG events) {
         return ZentFailFromErrno();
     }
     ZentAddQueueSource(&PollRegistrations);
-    Registration fresh{s, window, message, events, events, false};
-    if (Registration* existing = Find(s)) {
-        fresh.connecting = existing->connecting;
-        *existing = fresh;
-    } else {
-        registrations.push_back(fresh);
+    Registration fresh{s, window, message, events, events, false, std::this_thread::get_id()};
+    {
+        std::lock_guard<std::mutex> hold(registrationsLock);
+        if (Registration* existing = Find(s)) {
+            fresh.connecting = existing->connecting;
+            *existing = fresh;
+        } else {
+            Registrations().push_back(fresh);
+        }
     }
     WSASetLastError(0);
     return 0;
 }
 
 void ZentAsyncReenable(SOCKET s, LONG events) {
+    std::lock_guard<std::mutex> hold(registrationsLock);
     if (Registration* r = Find(s)) {
         r->armed |= events;
     }
 }
 
 void ZentAsyncForget(SOCKET s) {
+    std::lock_guard<std::mutex> hold(registrationsLock);
     std::erase_if(Registrations(), [&](const Registration& r) { return r.socket == s; });
 }
 
 void ZentAsyncNoteConnecting(SOCKET s) {
+    std::lock_guard<std::mutex> hold(registrationsLock);
     if (Registration* r = Find(s)) {
         r->connecting = true;
     }
 }
 
 bool ZentAsyncIsRegistered(SOCKET s) {
+    std::lock_guard<std::mutex> hold(registrationsLock);
     return Find(s) != nullptr;
 }

@@ -11,10 +11,26 @@ ProbeOutcome RunProbeFrame(const ProbeRequest& request, const ProbeSettings& set
     }
     constexpr int kTransportUdp = 0;
     constexpr int kCleanupOnDelete = 1;
-    host->SetHost(request.serverName, request.ipAddr, request.oid, request.getCommunity,
-                  request.setCommunity, kTransportUdp, settings.timeoutSeconds, settings.retries,
-                  kCleanupOnDelete);
-    return questions(*host);
+    // The result is not acted on: a host that cannot be reached shows up as failed
+    // questions. It only tells people why.
+    const int set = host->SetHost(request.serverName, request.ipAddr, request.oid,
+                                  request.getCommunity, request.setCommunity, kTransportUdp,
+                                  settings.timeoutSeconds, settings.retries, kCleanupOnDelete);
+    ProbeOutcome outcome = questions(*host);
+    switch (set) {
+        case HOST_ERR_OPEN:
+            outcome.reason = "no UDP endpoint could be opened; " + outcome.reason;
+            break;
+        case HOST_ERR_NOT_FOUND:
+            outcome.reason = "the host name is not known; " + outcome.reason;
+            break;
+        case HOST_ERR_BAD_ADDRESS:
+            outcome.reason = "the address is not an IPv4 address; " + outcome.reason;
+            break;
+        default:
+            break;
+    }
+    return outcome;
 }
 
 std::int32_t ZentAnswerProbe(const ServerProbeInfo* info,

@@ -17,8 +17,9 @@ std::string Counted(int instances) {
 std::string Reason(int instances, const OrvikTrace& trace) {
     std::string reason;
     if (instances > 0) {
-        reason = Counted(instances) + " of table " + kOrvikTable + " hold \"" + kOrvikType +
-                 "\" in column " + kOrvikRowpos;
+        reason = Counted(instances) + " of table " + kOrvikTable +
+                 (instances == 1 ? " holds \"" : " hold \"") + kOrvikType + "\" in column " +
+                 kOrvikRowpos;
     } else if (instances == 0) {
         reason = std::string("no row of table ") + kOrvikTable + " holds \"" + kOrvikType +
                  "\" in column " + kOrvikRowpos;
@@ -27,7 +28,7 @@ std::string Reason(int instances, const OrvikTrace& trace) {
                  " could not be read: " + SnmpTxCodeText(instances) + " (" +
                  std::to_string(instances) + ")";
     }
-    if (!trace.IsOpen()) {
+    if (!trace.IsOpen() && !trace.OpenFailure().IsEmpty()) {
         reason += "; trace not written (" + std::string(trace.OpenFailure()) + ")";
     }
     return reason;

@@ -16,8 +16,8 @@ constexpr const char* kOrvikRowpos = "2";
 constexpr const char* kOrvikType = "Korvex ORVIK";
 
 // The whole probe of one server: the trace opened at tracePath (the export passes the
-// fixed path), a HostMgt with the given settings, the table read and the matching rows
-// counted. ZENT_YES for one or more rows, ZENT_NO for none and for every failed read
+// fixed path; null writes no trace), a HostMgt with the given settings, the table read and the
+// matching rows counted. ZENT_YES for one or more rows, ZENT_NO for none and for every failed read
 // (the reason names the failure), ZENT_ERROR when the host manager or the table object
 // cannot be created. The answer never depends on whether the trace could be written.
 ProbeOutcome OrvikProbe(const ProbeRequest& request, const ProbeSettings& settings,

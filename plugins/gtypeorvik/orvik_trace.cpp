@@ -3,6 +3,9 @@
 #include <cinttypes>
 
 OrvikTrace::OrvikTrace(const char* path) {
+    if (!path) {
+        return;
+    }
     CFileException error;
     // Compatibility share mode: exclusive while this call holds the file.
     if (!file_.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeText, &error)) {

@@ -17,7 +17,8 @@ class OrvikTrace {
   public:
     static constexpr const char* kPath = "g:\\Quillmark\\orviktrace.txt";
 
-    // Opens the file at path (the fixed trace path unless a caller names another).
+    // Opens the file at path (the fixed trace path unless a caller names another); a null
+    // path writes nothing and is no failure.
     explicit OrvikTrace(const char* path = kPath);
     ~OrvikTrace();
     OrvikTrace(const OrvikTrace&) = delete;
@@ -25,7 +26,7 @@ class OrvikTrace {
 
     // Whether the file is open; false means every line is dropped.
     bool IsOpen() const { return file_.IsOpen() == TRUE; }
-    // Why the file could not be opened ("" when it is open), for the probe's reasons.
+    // Why the file could not be opened ("" when it is open or none was asked for).
     const CString& OpenFailure() const { return openFailure_; }
 
     // The one text written when the host manager cannot be created, without a line end.

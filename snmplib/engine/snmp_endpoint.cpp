@@ -4,6 +4,7 @@
 
 #include "nms/settings/config.h"
 #include "snmplib/engine/snmp_engine_startup.h"
+#include "snmplib/engine/snmp_send_queue.h"
 #include "snmplib/text/snmp_engine_status.h"
 
 namespace {
@@ -79,7 +80,8 @@ LONG nms_snmp_close(SnmpEndpoint* endpoint) noexcept {
         return NMS_SNMP_ERR_NO_ENDPOINT;
     if (!ModeKnown(endpoint->mode))
         return NMS_SNMP_ERR_MODE;
-    // Modes 3 and 4 would first empty the send queue; this build has none to empty.
+    if (endpoint->mode == SNMP_MODE_QUEUED || endpoint->mode == SNMP_MODE_NOTIFY)
+        nms_snmp_queue_clear();
     closesocket(endpoint->socket);
     endpoint->socket = 0;
     return NMS_SNMP_OK;

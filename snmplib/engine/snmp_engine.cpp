@@ -4,6 +4,7 @@
 
 #include "snmplib/coder/snmp_coder.h"
 #include "snmplib/engine/snmp_engine_exchange.h"
+#include "snmplib/engine/snmp_send_queue.h"
 
 namespace {
 
@@ -219,9 +220,13 @@ LONG nms_snmp_request(SnmpEndpoint* endpoint, SnmpTarget* target, SnmpPdu* reque
             status = RunBatches(endpoint, target, request, callback, 1);
         return status;
     }
-    snmp_engine_release(&whole);
-    // Modes 3 and 4 hand their datagrams to the send queue, which this build lacks.
+    // Modes 3 and 4 hand the datagram to the send queue; the answer is read with
+    // nms_snmp_receive.
     if (endpoint->mode == SNMP_MODE_QUEUED || endpoint->mode == SNMP_MODE_NOTIFY)
-        return NMS_SNMP_ERR_MODE;
-    return NMS_SNMP_ERR_NO_ENDPOINT;
+        status = snmp_engine_queue_datagram(endpoint, target->address, whole.message->encoded,
+                                            whole.message->encodedLength);
+    else
+        status = NMS_SNMP_ERR_NO_ENDPOINT;
+    snmp_engine_release(&whole);
+    return status;
 }

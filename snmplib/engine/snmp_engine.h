@@ -32,8 +32,8 @@ constexpr DWORD NMS_SNMP_BATCH_SIZE = 16;
 // Results: 0 (the callback got the final answer); NMS_SNMP_ERR_NO_ANSWER after the last
 // attempt (the callback got -106 as well); NMS_SNMP_ERR_CANCELLED; argument checks
 // NMS_SNMP_ERR_NO_ENDPOINT, NMS_SNMP_ERR_BAD_TARGET, NMS_SNMP_ERR_NO_PDU,
-// NMS_SNMP_ERR_NO_CALLBACK; NMS_SNMP_ERR_MODE for modes 3 and 4, whose send queue this
-// build does not have; encoding, sending, waiting and decoding failures of
+// NMS_SNMP_ERR_NO_CALLBACK; for modes 3 and 4 the datagram only goes to the send queue
+// (0, or NMS_SNMP_ERR_SEND / NMS_SNMP_ERR_NO_MEMORY); encoding, sending, waiting and decoding failures of
 // snmp_engine_status.h (decoding failures of an answer from the target also reach the
 // callback). Not re-entrant for the same endpoint.
 LONG nms_snmp_request(SnmpEndpoint* endpoint, SnmpTarget* target, SnmpPdu* request,

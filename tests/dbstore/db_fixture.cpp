@@ -13,6 +13,8 @@ void DbTest::SetUp() {
     setenv("ZENT_DB_BUSY_TIMEOUT_MS", "300", 1);
     prefix_.SetConsoleIni(kConsoleIni, "[Setup]\r\n");
     dbstore::ResetDefaultConnection();
+    // A prepared console: the table objects only ever open a database that is there.
+    dbstore::CreateDefaultDatabase();
 }
 
 void DbTest::TearDown() {

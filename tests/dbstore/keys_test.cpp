@@ -73,19 +73,22 @@ TEST_F(KeysTest, Applications) {
 }
 
 TEST_F(KeysTest, ApplicationGroups) {
-    AddGroup("B");  // 1
-    AddGroup("A");  // 2
-    AddGroup("C");  // 3
-    AddGroup("A");  // 4
+    AddGroup("B");   // 1
+    AddGroup("A");   // 2
+    AddGroup("C");   // 3
+    AddGroup("A0");  // 4
     CNmDb2ApplicationGroup groups;
     ASSERT_EQ(groups.SetPartitionMain(nullptr), NMDB_OK);
     using B = SNmDbApplicationGroupMain;
+    // A group tag names one group: a second "A" is refused.
+    std::strcpy(static_cast<B*>(groups.GetData())->applGroupTag, "A");
+    EXPECT_EQ(groups.AddNext(), NMDB_DUPLICATE);
     auto describe = [](const B& b) { return std::to_string(b.applGroupId) + b.applGroupTag; };
     const std::vector<KeyCase<B>> cases = {
-        {"all by id", 0, 0, [](B*) {}, {"1B", "2A", "3C", "4A"}},
-        {"all by tag", 0, 1, [](B*) {}, {"2A", "4A", "1B", "3C"}},
+        {"all by id", 0, 0, [](B*) {}, {"1B", "2A", "3C", "4A0"}},
+        {"all by tag", 0, 1, [](B*) {}, {"2A", "4A0", "1B", "3C"}},
         {"id", 1, 0, [](B* b) { b->applGroupId = 2; }, {"2A"}},
-        {"tag", 2, 0, [](B* b) { std::strcpy(b->applGroupTag, "A"); }, {"2A", "4A"}},
+        {"tag", 2, 0, [](B* b) { std::strcpy(b->applGroupTag, "A"); }, {"2A"}},
         {"missing tag", 2, 0, [](B* b) { std::strcpy(b->applGroupTag, "Q"); }, {}},
     };
     RunKeyCases<CNmDb2ApplicationGroup, B>(groups, cases, describe);

@@ -32,6 +32,7 @@ TEST_F(LocationTest, DatabaseDirectoryFollowsTheConsoleIni) {
         SCOPED_TRACE(c.name);
         prefix_.SetConsoleIni(kConsoleIni, c.iniContent);
         dbstore::ResetDefaultConnection();
+        dbstore::CreateDefaultDatabase();
         CNmDb2ApplicationGroup groups;
         ASSERT_EQ(groups.SetPartitionMain(nullptr), NMDB_OK) << groups.GetLastErrorText();
         EXPECT_TRUE(prefix_.Exists(c.expectedFile)) << dbstore::DefaultDatabaseFile();
@@ -79,6 +80,7 @@ TEST_F(LocationTest, UnusableDirectoryIsAnOpenFailure) {
 
 TEST_F(LocationTest, SetupKeepsTheConnectionUntilItAndEveryTableAreGone) {
     prefix_.SetConsoleIni(kConsoleIni, "[Setup]\r\nDatabase Path=first\r\n");
+    dbstore::CreateDefaultDatabase();
     {
         CNmDb3Setup setup(1);
         AddGroup("FIRST");
@@ -89,6 +91,7 @@ TEST_F(LocationTest, SetupKeepsTheConnectionUntilItAndEveryTableAreGone) {
         EXPECT_FALSE(prefix_.Exists("drive_c/ZENT/second/zentdb.sqlite3"));
     }
     // With the set-up gone and no table attached, the next attach opens afresh.
+    dbstore::CreateDefaultDatabase();
     AddGroup("SECOND");
     EXPECT_TRUE(prefix_.Exists("drive_c/ZENT/second/zentdb.sqlite3"));
     EXPECT_EQ(Query("SELECT applGroupTag FROM application_group ORDER BY applGroupId"),

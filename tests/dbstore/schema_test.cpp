@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
+
 #include "tests/dbstore/db_fixture.h"
 
 namespace dbstore_test {
@@ -9,10 +11,20 @@ namespace {
 
 class SchemaTest : public DbTest {};
 
-TEST_F(SchemaTest, FirstOpenCreatesVersionedSchemaInWalMode) {
+TEST_F(SchemaTest, CreationMakesVersionedSchemaInWalModeAndOpeningNever) {
+    // The fixture's console database is gone: opening it does not make a new one.
+    std::filesystem::remove(DbFile());
+    EXPECT_THROW(dbstore::OpenDefaultDatabase(), dbstore::DbError);
+    CNmDb2ApplicationGroup unattached;
+    EXPECT_EQ(unattached.SetPartitionMain(nullptr), NMDB_OPEN_FAILED);
+    EXPECT_NE(std::string(unattached.GetLastErrorText()).find("no console database"),
+              std::string::npos)
+        << unattached.GetLastErrorText();
     EXPECT_FALSE(prefix_.Exists(DbFile()));
+
+    EXPECT_EQ(dbstore::CreateDefaultDatabase(), DbFile());
     EXPECT_EQ(dbstore::OpenDefaultDatabase(), DbFile());
-    EXPECT_EQ(Query("PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(Query("PRAGMA user_version"), std::vector<std::string>{"2"});
     EXPECT_EQ(Query("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
     EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
                     "'sqlite_%' ORDER BY name"),

@@ -64,20 +64,23 @@ TEST_F(TableOpsTest, AddUsesAPositiveIdAsGivenAndAssignsOtherwise) {
     group_->applGroupId = 40;
     ASSERT_EQ(groups_.Add(), NMDB_OK);
     EXPECT_EQ(group_->applGroupId, 40);
+    std::strcpy(group_->applGroupTag, "SECOND");
     EXPECT_EQ(groups_.Add(), NMDB_DUPLICATE);  // 40 is taken now
     group_->applGroupId = 0;
     ASSERT_EQ(groups_.Add(), NMDB_OK);
     EXPECT_EQ(group_->applGroupId, 41);
+    std::strcpy(group_->applGroupTag, "THIRD");
     group_->applGroupId = -5;
     ASSERT_EQ(groups_.Add(), NMDB_OK);
     EXPECT_EQ(group_->applGroupId, 42);
-    EXPECT_EQ(GroupTags(), (std::vector<std::string>{"40:GIVEN", "41:GIVEN", "42:GIVEN"}));
+    EXPECT_EQ(GroupTags(), (std::vector<std::string>{"40:GIVEN", "41:SECOND", "42:THIRD"}));
 }
 
 TEST_F(TableOpsTest, ExhaustedIdSpaceIsRefusedWithoutLeavingARow) {
     std::strcpy(group_->applGroupTag, "LAST");
     group_->applGroupId = INT32_MAX;
     ASSERT_EQ(groups_.Add(), NMDB_OK);
+    std::strcpy(group_->applGroupTag, "BEYOND");
     EXPECT_EQ(groups_.AddNext(), NMDB_BAD_ID);
     LONG reserved = 0;
     EXPECT_EQ(groups_.ReserveId(&reserved), NMDB_BAD_ID);
@@ -130,15 +133,20 @@ TEST_F(TableOpsTest, ModifyUsingChangesTheSelectedRowsButNeverTheirIds) {
     group_->applGroupId = 77;
     EXPECT_EQ(groups_.ModifyUsing(1), NMDB_NOT_FOUND);
 
-    // Modify by tag: every row with the tag takes the buffer's values, ids stay.
-    NewGroup("B");
+    // Modify by tag: the row with the tag takes the buffer's values, its id stays.
+    NewGroup("C");
     std::strcpy(group_->applGroupTag, "B");
     std::strcpy(group_->integrationDll, "c:\\b.dll");
     group_->applGroupId = 1;
     ASSERT_EQ(groups_.ModifyUsing(2), NMDB_OK);
     EXPECT_EQ(Query("SELECT applGroupId, applGroupTag, integrationDll FROM application_group "
                     "ORDER BY applGroupId"),
-              (std::vector<std::string>{"1|A2|c:\\new.dll", "2|B|c:\\b.dll", "3|B|c:\\b.dll"}));
+              (std::vector<std::string>{"1|A2|c:\\new.dll", "2|B|c:\\b.dll", "3|C|"}));
+    // A tag names one group: giving C's row the tag B is refused and changes nothing.
+    group_->applGroupId = 3;
+    EXPECT_EQ(groups_.ModifyUsing(1), NMDB_DUPLICATE);
+    EXPECT_EQ(Query("SELECT applGroupTag FROM application_group ORDER BY applGroupId"),
+              (std::vector<std::string>{"A2", "B", "C"}));
 }
 
 TEST_F(TableOpsTest, DeleteUsingRemovesExactlyTheSelectedRows) {

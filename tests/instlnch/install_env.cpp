@@ -17,6 +17,7 @@ InstallEnv::InstallEnv() {
     dbstore::ResetDefaultConnection();
     fs::create_directories(HostPath("C:\\ZENT"));
     SetWinIniEntry(kIniFile);
+    dbstore::CreateDefaultDatabase();
     dbstore::LoadSubtypes(kSubtypes, true);
     for (const char* file : {"C:\\APPS\\tool.exe", "C:\\APPS\\probe.dll", "C:\\APPS\\tool.bmp"}) {
         StageFile(file);

@@ -1,6 +1,7 @@
 // ZENTAppLaunchInstall: what an install writes, and where each failure stops it.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -152,7 +153,15 @@ TEST_F(InstallTest, FileThatDoesNotOpenStopsBeforeAnythingIsWritten) {
          "File exception for C:\\APPS. Try again.\n"},
         {"D:\\NODRIVE", "tool.exe", "probe.dll", "tool.bmp",
          "File exception for D:\\NODRIVE\\tool.exe. Try again.\n"},
+        // A FIFO nobody writes to, as program, plug-in or bitmap: refused at once.
+        {"C:\\APPS", "fifo", "probe.dll", "tool.bmp",
+         "File exception for C:\\APPS\\fifo. Try again.\n"},
+        {"C:\\APPS", "tool.exe", "fifo", "tool.bmp",
+         "File exception for C:\\APPS\\fifo. Try again.\n"},
+        {"C:\\APPS", "tool.exe", "probe.dll", "fifo",
+         "File exception for C:\\APPS\\fifo. Try again.\n"},
     };
+    ASSERT_EQ(::mkfifo(env_.HostPath("C:\\APPS\\fifo").c_str(), 0644), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trace);
         ZENT_AppConfig config = env_.Request();

@@ -109,9 +109,11 @@ TEST_F(RecordTest, StoredTextsAreCutToTheirFieldWidths) {
         {"Args", &ApplicationRecord::Args, 300, 128},
         {"Separator", &ApplicationRecord::Separator, 9, 4},
     };
-    const LONG groupId = CreateGroup("CUTS");
+    int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " of " + std::to_string(c.length));
+        // A group of its own each time: an application tag is unique within its group.
+        const LONG groupId = CreateGroup(("CUTS" + std::to_string(++round)).c_str());
         const std::string text(c.length, 'x');
         ApplicationRecord app;
         app.GroupId = groupId;

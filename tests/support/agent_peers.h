@@ -9,10 +9,15 @@
 //                            address that a probe of an unresolvable name must not reach
 //   127.0.0.10 - 127.0.0.14  the TESSA probe suites (plugins/gtypetessa)
 //   127.0.0.15 - 127.0.0.19  the ORVIK probe suites (plugins/gtypeorvik)
-//   127.0.0.20 - 127.0.0.24  host manager and query suites (snmplib/host, snmplib/query)
+//   127.0.0.20 - 127.0.0.24  host manager and query suites (snmplib/host, snmplib/query);
+//                            127.0.0.22 and .23 serve zentctl probe (tools/zentctl)
 //   127.0.0.25 - 127.0.0.29  table reader and transaction suites (snmplib/query)
 //   127.0.0.40 - 127.0.0.44  the probe benchmark (bench/probe)
 //   127.0.0.45 - 127.0.0.49  the table walk benchmark (bench/orvik)
+//   127.0.0.30 - 127.0.0.39  event client and traps: the scripted event daemon (TCP and UDP
+//                            on ports of the system's choice) on .30, nothing on .31 (a
+//                            refused connection), snmptrapd on .32 (UDP 162), snmpd on .33,
+//                            snmptrapd on .34 (UDP 10162), the event benchmark's daemon on .35
 // Inside a block: snmpsimd first, then snmpd, then scripted responders.
 #pragma once
 

@@ -7,6 +7,7 @@
 #include "tools/zentctl/console_env.h"
 #include "tools/zentctl/database_view.h"
 #include "tools/zentctl/exit_codes.h"
+#include "tools/zentctl/text_util.h"
 #include "tools/zentctl/trace_capture.h"
 
 namespace zentctl {
@@ -30,7 +31,7 @@ void ReportAfter(const ConsoleEnv& env, const GroupRow& before) {
         Complain("the result cannot be read back: " + error);
         return;
     }
-    std::cout << "Group '" << before.tag << "' (id " << before.groupId << ")"
+    std::cout << "Group '" << Printable(before.tag) << "' (id " << before.groupId << ")"
               << (groupLeft ? " is still registered" : " removed") << "\n";
     std::cout << "  group-type rows  " << before.groupTypes.size() << " before, "
               << after.groupTypes.size() << " left\n";

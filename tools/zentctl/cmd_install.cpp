@@ -63,23 +63,66 @@ void PrintReport(const InstallRequest& request, const ConsoleEnv& env, const Gro
             app = &a;
         }
     }
-    std::cout << "Installed " << request.appId << " in group '" << group.tag << "'\n";
+    std::cout << "Installed " << Printable(request.appId) << " in group '" << Printable(group.tag)
+              << "'\n";
     std::cout << "  group id        " << group.groupId << "\n";
-    std::cout << "  plug-in         " << group.integrationDll << "\n";
+    std::cout << "  plug-in         " << Printable(group.integrationDll) << "\n";
     if (app != nullptr) {
         std::cout << "  application id  " << app->appId << "\n";
-        std::cout << "  menu            " << MenuName(app->menu) << ": " << app->menuItem << "\n";
+        std::cout << "  menu            " << MenuName(app->menu) << ": " << Printable(app->menuItem)
+                  << "\n";
         std::cout << "  INI entry       " << env.consoleIni << " [" << INI_SEC_INSTLNCH << "] "
-                  << app->appId << "=" << app->program.value_or("(missing)") << "\n";
+                  << app->appId << "=" << Printable(app->program.value_or("(missing)")) << "\n";
     }
     std::cout << "  group types    ";
     if (group.groupTypes.empty()) {
         std::cout << " (none)";
     }
     for (const auto& type : group.groupTypes) {
-        std::cout << " " << GroupTypeName(type) << " (" << type.type << "," << type.subtype << ")";
+        std::cout << " " << Printable(GroupTypeName(type)) << " (" << type.type << ","
+                  << type.subtype << ")";
     }
     std::cout << "\n";
+}
+
+// After a failed install: the rows that the library wrote before it stopped stay (the
+// install is not transactional). Says which, and the command that removes them.
+void ReportLeftovers(const InstallRequest& request, const ConsoleEnv& env, bool groupBefore,
+                     const GroupRow& before) {
+    GroupRow after;
+    bool groupAfter = false;
+    std::string error;
+    if (!ReadGroup(env.consoleIni, request.attributeTag, groupAfter, after, error)) {
+        Complain("what the failed install left cannot be read: " + error);
+        return;
+    }
+    if (!groupAfter) {
+        Complain("nothing was written");
+        return;
+    }
+    std::string left = "group '" + after.tag + "' (id " + std::to_string(after.groupId) +
+                       (groupBefore ? ", registered before" : ", new") + ")";
+    std::size_t others = 0;
+    for (const auto& app : after.applications) {
+        if (app.tag != request.appId) {
+            ++others;
+            continue;
+        }
+        bool existed = false;
+        for (const auto& old : before.applications) {
+            existed = existed || old.appId == app.appId;
+        }
+        left += ", application '" + app.tag + "' (id " + std::to_string(app.appId) +
+                (existed ? ", registered before" : ", new") +
+                (app.program ? ", with its INI entry" : ", without an INI entry") + ")";
+    }
+    Complain("rows written before the failure remain: " + left);
+    std::string removes = "'zentctl deinstall \"" + after.tag + "\"' removes the group";
+    if (others > 0) {
+        removes += " together with its " + std::to_string(others) + " other application" +
+                   (others == 1 ? "" : "s");
+    }
+    Complain(removes + "; or correct the cause and install again, which updates these rows");
 }
 
 }  // namespace
@@ -107,6 +150,15 @@ int RunInstall(const CommandLine& line) {
     }
     WarnUnmatchedTokens(request.objectToLaunchFor);
 
+    GroupRow before;
+    bool groupBefore = false;
+    std::string error;
+    if (!ReadGroup(env.consoleIni, request.attributeTag, groupBefore, before, error)) {
+        Complain(error);
+        Complain("nothing was installed");
+        return EXIT_FAILED;
+    }
+
     ZENT_AppConfig config{};
     FillAppConfig(request, config);
     std::string trace;
@@ -114,12 +166,12 @@ int RunInstall(const CommandLine& line) {
     if (result != 0) {
         Complain("install of '" + request.appId + "' in group '" + request.attributeTag +
                  "' failed: " + (trace.empty() ? "the library gave no reason" : trace));
+        ReportLeftovers(request, env, groupBefore, before);
         return EXIT_FAILED;
     }
 
     GroupRow group;
     bool found = false;
-    std::string error;
     if (!ReadGroup(env.consoleIni, request.attributeTag, found, group, error) || !found) {
         Complain("installed, but the result cannot be read back: " +
                  (found ? error : "the group is not in the database"));

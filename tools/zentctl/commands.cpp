@@ -5,6 +5,7 @@
 
 #include "tools/zentctl/console_env.h"
 #include "tools/zentctl/help_text.h"
+#include "tools/zentctl/text_util.h"
 
 namespace zentctl {
 
@@ -31,12 +32,23 @@ const std::vector<Command>& Commands() {
          kSubtypesHelp,
          {{"--json", false}},
          RunSubtypes},
+        {"probe",
+         "ask a group-type probe plug-in whether a server belongs to its type",
+         kProbeHelp,
+         {{"--address", true},
+          {"--community", true},
+          {"--set-community", true},
+          {"--explain", false},
+          {"--json", false}},
+         RunProbe},
     };
     return commands;
 }
 
 void Complain(const std::string& message) {
-    std::cerr << "zentctl: " << message << "\n";
+    // Messages quote request values and stored rows: their control bytes are shown, not
+    // sent to the terminal.
+    std::cerr << "zentctl: " << Printable(message) << "\n";
 }
 
 bool RequireConsole(ConsoleEnv& env) {

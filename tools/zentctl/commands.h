@@ -24,6 +24,8 @@ int RunInstall(const CommandLine& line);
 int RunDeinstall(const CommandLine& line);
 int RunList(const CommandLine& line);
 int RunSubtypes(const CommandLine& line);
+int RunProbe(const CommandLine& line);
+extern const char kProbeHelp[];
 
 // Prints "zentctl: <message>" on standard error.
 void Complain(const std::string& message);

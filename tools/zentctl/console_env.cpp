@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "dbstore/nmdb.h"
 #include "instlnch.h"
@@ -16,13 +17,48 @@ namespace zentctl {
 
 namespace {
 
-// WIN.INI's entry is read with the same limit as the install and deinstall use.
-constexpr DWORD kIniPathSize = 260;
+// Profile values are read with room to spare, so that a path longer than the console's
+// limit is refused instead of being cut to the name of another file.
+constexpr DWORD kReadSize = 4 * MAX_PATH;
 
-std::string ConsoleIniFromWinIni() {
-    char buffer[kIniPathSize] = {};
-    GetProfileStringA(WININI_SEC_TARNLINK, WININI_ENT_INIFILE, "", buffer, kIniPathSize - 1);
+// A path-valued setting, or "" with `error` set when it is longer than the limit that the
+// install, the deinstall and the database use.
+std::string ReadPathSetting(const char* section, const char* key, const char* file,
+                            const std::string& what, std::string& error) {
+    char buffer[kReadSize] = {};
+    const DWORD length = file == nullptr
+                             ? GetProfileStringA(section, key, "", buffer, kReadSize)
+                             : GetPrivateProfileStringA(section, key, "", buffer, kReadSize, file);
+    if (length > dbstore::kConsolePathMax) {
+        error = what + " is " + std::to_string(length) + " characters long; at most " +
+                std::to_string(dbstore::kConsolePathMax) + " are accepted";
+        return "";
+    }
     return buffer;
+}
+
+std::string ConsoleIniFromWinIni(std::string& error) {
+    return ReadPathSetting(WININI_SEC_TARNLINK, WININI_ENT_INIFILE, nullptr,
+                           "the console INI path in WIN.INI", error);
+}
+
+// A settings file that is there but cannot be read: taking it for missing would write a
+// second set of settings that hides the first.
+bool Unreadable(const std::string& hostPath, std::string& error) {
+    std::error_code ec;
+    if (hostPath.empty() || !fs::exists(hostPath, ec)) {
+        return false;
+    }
+    if (!fs::is_regular_file(hostPath, ec)) {
+        error = hostPath + " is not a regular file";
+        return true;
+    }
+    std::ifstream in(hostPath, std::ios::binary);
+    if (!in) {
+        error = hostPath + " exists but cannot be read";
+        return true;
+    }
+    return false;
 }
 
 // The host path of a profile file as the profile functions find it: a bare file name
@@ -102,7 +138,12 @@ bool FindConsole(ConsoleEnv& env, std::string& problem) {
                   " (the directory has never been prepared)";
         return false;
     }
-    env.consoleIni = ConsoleIniFromWinIni();
+    std::string tooLong;
+    env.consoleIni = ConsoleIniFromWinIni(tooLong);
+    if (!tooLong.empty()) {
+        problem = tooLong;
+        return false;
+    }
     if (env.consoleIni.empty()) {
         problem = "the console environment at " + env.prefix +
                   " is not prepared: WIN.INI names no console INI file";
@@ -138,7 +179,17 @@ InitOutcome InitConsole(const std::string& subtypeFile, std::vector<InitStep>& s
     }
     steps.push_back({"prefix " + prefix, !prefixExisted});
 
-    std::string consoleIni = ConsoleIniFromWinIni();
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, sizeof windows);
+    if (Unreadable(ProfileHostPath(std::string(windows) + "\\WIN.INI"), error)) {
+        error = "WIN.INI cannot be read (" + error + "); nothing was changed";
+        return InitOutcome::Failed;
+    }
+    std::string consoleIni = ConsoleIniFromWinIni(error);
+    if (!error.empty()) {
+        error += "; nothing was changed";
+        return InitOutcome::Failed;
+    }
     if (consoleIni.empty()) {
         consoleIni = kDefaultConsoleIni;
         if (!WriteProfileStringA(WININI_SEC_TARNLINK, WININI_ENT_INIFILE, consoleIni.c_str())) {
@@ -154,11 +205,20 @@ InitOutcome InitConsole(const std::string& subtypeFile, std::vector<InitStep>& s
                          false});
     }
 
-    char database[kIniPathSize] = {};
+    if (Unreadable(ProfileHostPath(consoleIni), error)) {
+        error = "the console INI file " + consoleIni + " cannot be read (" + error +
+                "); it was left as it is";
+        return InitOutcome::Failed;
+    }
     bool iniExisted = HostFileExists(consoleIni);
-    GetPrivateProfileStringA(kSetupSection, kDatabasePathKey, "", database, sizeof database,
-                             consoleIni.c_str());
-    if (database[0] == '\0') {
+    const std::string database =
+        ReadPathSetting(kSetupSection, kDatabasePathKey, consoleIni.c_str(),
+                        "the \"" + std::string(kDatabasePathKey) + "\" in " + consoleIni, error);
+    if (!error.empty()) {
+        error += "; it was left as it is";
+        return InitOutcome::Failed;
+    }
+    if (database.empty()) {
         if (!MakeParentDirectory(consoleIni, error)) {
             return InitOutcome::Failed;
         }
@@ -178,7 +238,21 @@ InitOutcome InitConsole(const std::string& subtypeFile, std::vector<InitStep>& s
     }
 
     std::string databaseFile = DatabaseFile();
-    bool databaseExisted = !databaseFile.empty() && fs::is_regular_file(databaseFile, ec);
+    bool databaseExisted = !databaseFile.empty() && fs::exists(databaseFile, ec);
+    if (!databaseExisted) {
+        // Entries of applications registered before: a fresh database would hand their
+        // ids out again and the new applications would take over their entries.
+        const std::size_t entries = IniApplicationKeys(consoleIni).size();
+        if (entries > 0) {
+            error = "the console INI file " + consoleIni + " holds " + std::to_string(entries) +
+                    " application entr" + (entries == 1 ? "y" : "ies") + " in [" +
+                    INI_SEC_INSTLNCH + "] but there is no database at " +
+                    (databaseFile.empty() ? std::string("its database path") : databaseFile) +
+                    "; restore that database (or remove the entries) first, a new one would "
+                    "give their ids to other applications";
+            return InitOutcome::Failed;
+        }
+    }
     long subtypeRows = 0;
     if (!OpenDatabase(subtypeRows, error)) {
         return InitOutcome::Failed;

@@ -20,9 +20,16 @@ std::string Text(const CString& text) {
     return static_cast<const char*>(text);
 }
 
-std::string StatusError(const char* table, LONG status) {
+// Why a table cannot be read. The layer's own text says what went wrong with the database
+// file (not there, a path too long for it, a full disk, ...); the status alone would not.
+template <typename Record>
+std::string StatusError(const char* table, const Record& record) {
+    const std::string detail = record.GetLastErrorText();
+    if (!detail.empty()) {
+        return std::string("the ") + table + " table cannot be read: " + detail;
+    }
     return std::string("the ") + table + " table cannot be read (database status " +
-           std::to_string(status) + ")";
+           std::to_string(record.GetErr()) + ")";
 }
 
 std::optional<std::string> IniValue(const std::string& consoleIni, const std::string& key) {
@@ -36,7 +43,9 @@ std::optional<std::string> IniValue(const std::string& consoleIni, const std::st
     return std::string(value);
 }
 
-std::vector<std::string> IniKeys(const std::string& consoleIni) {
+}  // namespace
+
+std::vector<std::string> IniApplicationKeys(const std::string& consoleIni) {
     std::vector<char> list(kKeyListSize, '\0');
     GetPrivateProfileStringA(INI_SEC_INSTLNCH, nullptr, "", list.data(), kKeyListSize,
                              consoleIni.c_str());
@@ -46,6 +55,8 @@ std::vector<std::string> IniKeys(const std::string& consoleIni) {
     }
     return keys;
 }
+
+namespace {
 
 // The subtype table as look-ups by type and by (type, subtype).
 struct SubtypeNames {
@@ -94,7 +105,7 @@ bool ReadApplications(GroupRow& group, const std::string& consoleIni, std::strin
         group.applications.push_back(std::move(row));
     }
     if (app.GetErr() != 0) {
-        error = StatusError("application", app.GetErr());
+        error = StatusError("application", app);
         return false;
     }
     return true;
@@ -111,7 +122,7 @@ bool ReadGroupTypes(GroupRow& group, const SubtypeNames& names, std::string& err
         group.groupTypes.push_back(std::move(row));
     }
     if (type.GetErr() != 0) {
-        error = StatusError("group-type", type.GetErr());
+        error = StatusError("group-type", type);
         return false;
     }
     return true;
@@ -145,6 +156,7 @@ std::optional<std::string> IniProgram(const std::string& consoleIni, std::int32_
 
 bool OpenDatabase(long& subtypeRows, std::string& error) {
     return WithDatabase(error, [&] {
+        dbstore::CreateDefaultDatabase();
         std::vector<SubtypeRow> rows;
         if (!ReadSubtypes(rows, error)) {
             return false;
@@ -164,7 +176,7 @@ bool ReadSubtypes(std::vector<SubtypeRow>& rows, std::string& error) {
                             Text(record.TypeName), Text(record.SubtypeName)});
         }
         if (record.GetErr() != 0) {
-            error = StatusError("object-subtype", record.GetErr());
+            error = StatusError("object-subtype", record);
             return false;
         }
         return true;
@@ -187,7 +199,7 @@ bool ReadRegistrations(const std::string& consoleIni, Registrations& out, std::s
                     {group.GroupId, Text(group.GroupTag), Text(group.IntegrationDll), {}, {}});
             }
             if (group.GetErr() != 0) {
-                error = StatusError("application group", group.GetErr());
+                error = StatusError("application group", group);
                 return false;
             }
         }
@@ -200,7 +212,7 @@ bool ReadRegistrations(const std::string& consoleIni, Registrations& out, std::s
                 appKeys.insert(std::to_string(app.appId));
             }
         }
-        for (const auto& key : IniKeys(consoleIni)) {
+        for (const auto& key : IniApplicationKeys(consoleIni)) {
             if (appKeys.count(key) == 0) {
                 out.strayIniEntries.push_back({key, IniValue(consoleIni, key).value_or("")});
             }
@@ -222,7 +234,7 @@ bool ReadGroup(const std::string& consoleIni, const std::string& tag, bool& foun
             GroupRecord group;
             found = group.Get(CString(tag.c_str())) != 0;
             if (group.GetErr() != 0) {
-                error = StatusError("application group", group.GetErr());
+                error = StatusError("application group", group);
                 return false;
             }
             if (!found) {

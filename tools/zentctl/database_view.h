@@ -66,10 +66,14 @@ struct Registrations {
 // Longest group tag the database keeps.
 inline constexpr std::size_t kMaxGroupTag = 32;
 
+// The keys of the console INI file's application section, in file order.
+std::vector<std::string> IniApplicationKeys(const std::string& consoleIni);
+
 // The console INI file's program path for the application id, if it has one.
 std::optional<std::string> IniProgram(const std::string& consoleIni, std::int32_t appId);
 
-// Opens (and on first use creates) the database and counts the subtype table's rows.
+// Creates the database when there is no file yet (only `init` does this), opens it and
+// counts the subtype table's rows. An empty or foreign file is an error, left untouched.
 bool OpenDatabase(long& subtypeRows, std::string& error);
 
 bool ReadSubtypes(std::vector<SubtypeRow>& rows, std::string& error);

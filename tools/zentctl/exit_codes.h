@@ -8,5 +8,12 @@ constexpr int EXIT_FAILED = 1;      // the operation ran and failed (install, de
 constexpr int EXIT_USAGE = 2;       // unknown command or option, missing or extra arguments
 constexpr int EXIT_BAD_INPUT = 3;   // a request or subtype file is unreadable or invalid
 constexpr int EXIT_NO_CONSOLE = 4;  // the prefix holds no console environment: run `zentctl init`
+constexpr int EXIT_BAD_PLUGIN = 5;  // probe: plug-in not loadable, no export, or no valid answer
+
+// probe: the plug-in's answer. Apart from the other statuses, so that an answer is never
+// taken for a failure of zentctl itself.
+constexpr int EXIT_PROBE_YES = 0;
+constexpr int EXIT_PROBE_NO = 10;
+constexpr int EXIT_PROBE_ERROR = 11;
 
 }  // namespace zentctl

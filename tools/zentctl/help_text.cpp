@@ -18,7 +18,10 @@ constexpr char kExitStatuses[] =
     "  1  the operation failed (install, deinstall, unknown group, database)\n"
     "  2  usage error: unknown command or option, missing or extra arguments\n"
     "  3  the request or subtype file is unreadable or invalid; nothing was changed\n"
-    "  4  the prefix holds no console environment; run 'zentctl init'\n";
+    "  4  the prefix holds no console environment; run 'zentctl init'\n"
+    "  5  probe: the plug-in cannot be loaded, lacks ZENTIsMyType or gave no valid answer\n"
+    " 10  probe: the answer is no (0 is yes)\n"
+    " 11  probe: the answer is error, the plug-in could not decide\n";
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 #include "tools/zentctl/request_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -153,6 +155,14 @@ std::vector<RequestProblem> ParseRequestText(const std::string& text, InstallReq
             }
             continue;
         }
+        if (int control = FirstControlByte(value); control >= 0) {
+            rejected[index] = true;
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(control));
+            problems.push_back({lineNo, std::string(it->name) + " holds the control character " +
+                                            code + "; the console cannot store it"});
+            continue;
+        }
         if (value.size() > it->maxLength) {
             rejected[index] = true;
             problems.push_back({lineNo, std::string(it->name) + " is " +
@@ -193,16 +203,28 @@ std::vector<RequestProblem> ParseRequestText(const std::string& text, InstallReq
 }
 
 std::vector<RequestProblem> ReadRequestFile(const std::string& path, InstallRequest& request) {
+    // Looked at before it is opened: opening a FIFO would wait for a writer, and reading a
+    // device such as /dev/zero would never end.
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        return {{0, "the request file is not a regular file"}};
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return {{0, "cannot open the request file"}};
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text(kMaxRequestFileSize + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad()) {
         return {{0, "cannot read the request file"}};
     }
-    return ParseRequestText(text.str(), request);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxRequestFileSize) {
+        return {{0, "the request file is larger than " + std::to_string(kMaxRequestFileSize) +
+                        " bytes; no request is that long"}};
+    }
+    return ParseRequestText(text, request);
 }
 
 namespace {

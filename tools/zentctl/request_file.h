@@ -60,7 +60,13 @@ struct RequestProblem {
 // result is empty.
 std::vector<RequestProblem> ParseRequestText(const std::string& text, InstallRequest& request);
 
-// Reads and parses the request file at the host path `path`.
+// The largest request file read: room for every field at its longest with generous
+// comments. A larger file is refused unread.
+inline constexpr std::size_t kMaxRequestFileSize = 64 * 1024;
+
+// Reads and parses the request file at the host path `path`. A file that is not a regular
+// file, or larger than kMaxRequestFileSize, is refused without reading it. Values holding a
+// control character are refused: the console's files cannot store them.
 std::vector<RequestProblem> ReadRequestFile(const std::string& path, InstallRequest& request);
 
 // The program, plug-in or bitmap path as the install builds it: `name` alone when

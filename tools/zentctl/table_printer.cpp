@@ -2,7 +2,16 @@
 
 #include <algorithm>
 
+#include "tools/zentctl/text_util.h"
+
 namespace zentctl {
+
+void TablePrinter::AddRow(std::vector<std::string> cells) {
+    for (auto& cell : cells) {
+        cell = Printable(cell);
+    }
+    rows_.push_back(std::move(cells));
+}
 
 void TablePrinter::Print(std::ostream& out) const {
     std::vector<std::size_t> widths(header_.size(), 0);

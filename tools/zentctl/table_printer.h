@@ -1,5 +1,6 @@
 // Aligned text tables for people: a header row and data rows, columns separated by two
-// blanks, each as wide as its widest cell; the last column is not padded.
+// blanks, each as wide as its widest cell; the last column is not padded. Control bytes
+// in cells are shown escaped (see Printable).
 #pragma once
 
 #include <ostream>
@@ -13,7 +14,7 @@ class TablePrinter {
     explicit TablePrinter(std::vector<std::string> header) : header_(std::move(header)) {}
 
     // REQUIRES: as many cells as the header has columns.
-    void AddRow(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }
+    void AddRow(std::vector<std::string> cells);
     bool Empty() const { return rows_.empty(); }
     void Print(std::ostream& out) const;
 

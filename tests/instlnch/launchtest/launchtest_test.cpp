@@ -24,6 +24,7 @@ class LaunchtestTest : public ::testing::Test {
   protected:
     void SetUp() override {
         prefix_.SetConsoleIni(kConsoleIni, "[Setup]\nDatabase Path=.\\DATABASE\n");
+        dbstore::CreateDefaultDatabase();
         CNmDb3Setup setup(1);
         dbstore::LoadSubtypes(dbstore::ReadSubtypeFile(zent_test::SharedFile("subtypes.tsv")),
                               true);

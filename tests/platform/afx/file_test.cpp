@@ -62,6 +62,33 @@ TEST(FileTest, OpenFailuresReportTheirCause) {
     EXPECT_EQ(prefix.ReadFile("drive_c/ro.txt"), "keep");
 }
 
+TEST(FileTest, WhatIsNotAPlainFileIsRefusedWithoutWaiting) {
+    TempPrefix prefix;
+    prefix.MakeDir("drive_c/dir");
+    // Nobody ever opens the other end of this FIFO.
+    ASSERT_EQ(::mkfifo(prefix.Path("drive_c/pipe").c_str(), 0644), 0);
+    struct Case {
+        const char* name;
+        UINT flags;
+    } cases[] = {
+        {"C:\pipe", CFile::modeRead | CFile::shareDenyNone},
+        {"C:\pipe", CFile::modeRead},
+        {"C:\pipe", CFile::modeWrite},
+        {"C:\pipe", CFile::modeCreate | CFile::modeReadWrite},
+        {"C:\dir", CFile::modeRead | CFile::shareDenyNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFile file;
+        CFileException error;
+        EXPECT_FALSE(file.Open(c.name, c.flags, &error));
+        EXPECT_EQ(error.m_cause, CFileException::accessDenied);
+        EXPECT_FALSE(file.IsOpen());
+        CStdioFile text;
+        EXPECT_FALSE(text.Open(c.name, c.flags | CFile::typeText, &error));
+    }
+}
+
 TEST(FileTest, OpeningConstructorThrowsAPointer) {
     TempPrefix prefix;
     bool caught = false;

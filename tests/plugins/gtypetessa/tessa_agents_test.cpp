@@ -298,13 +298,15 @@ TEST_F(TessaPluginTest, NoRecordCanCrashTheProcess) {
 }
 
 TEST_F(TessaPluginTest, TwoPluginsAndTheHostsOwnEngineWorkSideBySide) {
-    // A second plug-in file: loaded as a module of its own, with its own hidden copy of the
-    // SNMP library beside the first one and beside the one linked into this program.
+    // The ORVIK plug-in and a second copy of this one, each a module of its own with its own
+    // hidden copy of the SNMP library, beside the copy linked into this program.
     const std::string second = prefix_.Path("gtypeother.so");
     std::filesystem::copy_file(PluginPath(), second);
     LoadedPlugin other(second);
     ASSERT_TRUE(other.ok());
     ASSERT_NE(other.probe(), plugin_.probe());
+    LoadedPlugin orvik(ZENT_ORVIK_PLUGIN);
+    ASSERT_TRUE(orvik.ok());
 
     ServerProbeInfo yes = MakeRecord(kSimAddress, "", "tessa-yes");
     ServerProbeInfo no = MakeRecord(kSimAddress, "", "tessa-forty");
@@ -314,6 +316,8 @@ TEST_F(TessaPluginTest, TwoPluginsAndTheHostsOwnEngineWorkSideBySide) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         EXPECT_EQ(plugin_.Probe(&yes), ZENT_YES);
+        // A TESSA agent has none of the ORVIK agent's table: not an ORVIK server.
+        EXPECT_EQ(orvik.Probe(&yes), ZENT_NO);
         EXPECT_EQ(other.Probe(&no), ZENT_NO);
         EXPECT_EQ(TessaProbe(mine, {2, 0}).answer, ZENT_YES);
         EXPECT_EQ(other.Probe(&yes), ZENT_YES);

@@ -352,7 +352,8 @@ TEST_F(EndpointTest, RequestChecksItsArgumentsBeforeSending) {
         {"no request", &e, &target, nullptr, &callback, NMS_SNMP_ERR_NO_PDU},
         {"no callback", &e, &target, get, nullptr, NMS_SNMP_ERR_NO_CALLBACK},
         {"no callback function", &e, &target, get, &noFunction, NMS_SNMP_ERR_NO_CALLBACK},
-        {"queued mode", &queued, &target, get, &callback, NMS_SNMP_ERR_MODE},
+        // Mode 3 only hands the datagram to the send queue: no callback, no wait.
+        {"queued mode", &queued, &target, get, &callback, NMS_SNMP_OK},
         {"a response as request", &e, &target, trap, &callback, NMS_SNMP_ERR_PDU_TYPE},
     };
     for (const Case& c : cases) {

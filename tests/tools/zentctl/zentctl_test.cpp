@@ -478,13 +478,23 @@ TEST_F(ZentctlTest, ListShowsAlignedTablesAndEscapedJson) {
         "{\"consoleIni\":\"C:\\\\ZENT\\\\ZENTGR.INI\",\"groups\":[],\"strayIniEntries\":[]}\n");
 
     InstallExamples();
-    std::string file =
-        WriteRequest("odd.ini", Request("HelpMsg", "HelpMsg = say \"hi\"\tthen\x01 \xE9t\xE9\n"));
-    ChildResult odd = Run({"install", file});
-    ASSERT_EQ(odd.exitCode, kOk) << odd.err;
+    // A row with control bytes, as another program may store one (requests with them are
+    // refused): one that would retitle and clear the terminal.
+    {
+        CNmDb3Setup setup(1);
+        ApplicationRecord odd;
+        odd.GroupId = 1;
+        odd.AppTag = "ODD";
+        odd.MenuItem = "\x1B]0;owned\x07\x1B[2J";
+        odd.MenuHelp = "say \"hi\"\tthen\x01 \xE9t\xE9";
+        ASSERT_EQ(odd.Create(), 1);
+    }
 
     ChildResult table = Run({"list"});
     ASSERT_EQ(table.exitCode, kOk) << table.err;
+    EXPECT_EQ(table.out.find_first_of("\x01\x07\x09\x1B"), std::string::npos) << table.out;
+    EXPECT_TRUE(Contains(table.out, "\\x1B]0;owned\\x07\\x1B[2J")) << table.out;
+    EXPECT_TRUE(Contains(table.out, "say \"hi\"\\x09then\\x01 \xE9t\xE9")) << table.out;
     EXPECT_TRUE(Contains(table.out, "GROUP  TAG            PLUG-IN\n")) << table.out;
     EXPECT_TRUE(Contains(table.out, "MIRAVEL Group  g:\\tldev\\bin\\w32id\\gtypetessa.dll\n"))
         << table.out;

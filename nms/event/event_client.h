@@ -1,0 +1,135 @@
+// Client of the console's event daemon: registration, entry lists, replies, incoming
+// messages, and the process-wide TCP send queue.
+//
+// A client calls nms_event_register with a fresh NmsSocket (protocol set, host left to the
+// function), then any number of nms_event_send_list, then nms_event_recv for each incoming
+// message; closing the socket ends the session. Messages are the records of
+// event_records.h, framed by their 20-byte header over TCP.
+//
+// Process-wide state (the sequence counter, the reply time-out, the receive buffer with a
+// partly received message, the send queue and its not-ready flag) is shared by every
+// connection of the process. Each piece is guarded by its own lock, so calls from several
+// threads do not corrupt it; but there is one receive buffer, so only one connection may
+// be read at a time, and the send queue sends in order for all sockets together.
+#pragma once
+
+#include <cstdint>
+
+#include "nms/event/event_errors.h"
+#include "nms/event/event_records.h"
+#include "nms/settings/config.h"
+
+// Filled by the caller of nms_event_register.
+struct NmsRegisterRequest {
+    SHORT ReplyMode;   // 0: wait for the daemon's reply; other values send without waiting
+    WORD Sequence;     // out: the sequence number given to the message
+    DWORD ClientId;    // copied into the register body
+    char AppName[33];  // at most 32 characters
+};
+
+// Filled by the caller of nms_event_send_list.
+struct NmsEntryListRequest {
+    SHORT ReplyMode;   // 0: wait for the reply; 0 to 2 are sent as given, others as 0
+    WORD Sequence;     // out: the sequence number given to the message
+    WORD Values[3];    // copied to body offsets 8, 10 and 12
+    SHORT Count;       // number of entries; sent as at most 10 (a negative count as 0)
+    WORD HeaderValue;  // copied to header offset 12
+    DWORD BodyValue;   // copied to body offset 4; after a successful reply: the reply's
+                       // second result value
+    NmsListEntry Entries[NMS_MAX_LIST_ENTRIES];  // wire layout, host byte order
+};
+// The SNMP library's trap listener fills this record as one 900-byte block.
+static_assert(offsetof(NmsEntryListRequest, ReplyMode) == 0);
+static_assert(offsetof(NmsEntryListRequest, Sequence) == 2);
+static_assert(offsetof(NmsEntryListRequest, Values) == 4);
+static_assert(offsetof(NmsEntryListRequest, Count) == 10);
+static_assert(offsetof(NmsEntryListRequest, HeaderValue) == 12);
+static_assert(offsetof(NmsEntryListRequest, BodyValue) == 16);
+static_assert(offsetof(NmsEntryListRequest, Entries) == 20);
+static_assert(sizeof(NmsEntryListRequest) == 900);
+
+// The largest message the send queue takes: the block each queued message is copied into.
+constexpr DWORD NMS_QUEUED_MESSAGE_MAX = 1048;
+// The process-wide receive buffer.
+constexpr DWORD NMS_RECEIVE_BUFFER_SIZE = 1044;
+// The reply time-out when setting 6 is 0 or not a number.
+constexpr LONG NMS_EVENT_DEFAULT_TIMEOUT = 60;
+
+// Connects to the daemon (host: setting 5; TCP port: setting 7) and registers with the
+// user name (setting 13), the process id, the request's application name and client id,
+// and the local host name. With ReplyMode 0 it waits for the reply and stores its result
+// in *registrationId. Over UDP it ends with NMS_EVENT_ERR_UDP_PORT_SETTING: the daemon's
+// UDP port setting is not defined. On failure after the socket was opened the socket is
+// closed. Returns NMS_OK or an NMS_EVENT_ERR_* code (see event_errors.h).
+// REQUIRES: WinSock started; sock->Protocol set (6 or 17).
+LONG nms_event_register(NmsSocket* sock, NmsRegisterRequest* request, DWORD* registrationId);
+
+// Sends an entry list for a registration; with ReplyMode 0 waits for the reply and stores
+// its second result in request->BodyValue. A failure closes the socket.
+LONG nms_event_send_list(NmsSocket* sock, NmsEntryListRequest* request, DWORD registrationId);
+
+// Waits for the daemon's reply (time-out from setting 6, read once per process) and
+// returns NMS_OK with its result values when it accepted the request;
+// NMS_EVENT_ERR_TIMEOUT, NMS_EVENT_ERR_REFUSED (refused with reason 2),
+// NMS_EVENT_ERR_REPLY (anything else), or a code of nms_event_recv.
+LONG nms_event_wait_reply(NmsSocket* sock, DWORD* result, DWORD* secondResult);
+
+// Receives one whole message (header in network order, then body) into `destination`,
+// which holds `size` bytes. Returns NMS_OK when the message is there, and sets *another
+// when the next message is already buffered whole (the next call then reads nothing from
+// the socket). Otherwise:
+//   NMS_EVENT_WOULD_BLOCK   the socket has no more bytes now; bytes of a partly received
+//                           message stay buffered for the next call (nothing is lost)
+//   NMS_EVENT_ERR_CLOSED    the daemon closed the connection; the buffers are emptied
+//   NMS_EVENT_ERR_TOO_LONG  the message does not fit in `size`: it is skipped (its bytes
+//                           are read and dropped, now or by the next calls), the
+//                           destination is untouched and the stream stays in step
+//   NMS_EVENT_ERR_PROTOCOL  the socket is not TCP
+//   NMS_ERR_GENERIC         switching the window notification off or on failed
+//   a WinSock error number  the read failed; the buffers are emptied
+// When the record names a notification window, message and events, the notification is
+// switched off while the socket is read and back on afterwards (also after a failure).
+LONG nms_event_recv(NmsSocket* sock, void* destination, DWORD size, BOOL* another);
+
+// TCP: queues the message and sends as much as the socket takes (1, or -2 when it could
+// not be queued). Other protocols: sends one datagram to sock->Address and returns the
+// send result.
+LONG nms_event_send_data(NmsSocket* sock, const void* message, LONG length);
+
+// The next sequence number: 1, 2, ..., 32767, 1, ... Returns NMS_OK.
+LONG nms_next_sequence(WORD* sequence);
+
+// Appends a copy of the message (at most NMS_QUEUED_MESSAGE_MAX bytes, else
+// NMS_ERR_GENERIC) for socket `s` to the send queue and flushes it without the resume
+// flag. Returns the flush's result, or NMS_ERR_NO_MEMORY.
+LONG nms_queue_add(SOCKET s, const void* message, LONG length);
+
+// Sends queued messages from the head, keeping each one's progress across partial sends.
+// A send that would block sets the not-ready flag; while it is set a flush without
+// `resume` sends nothing. A flush with `resume` clears it (call it when the socket can be
+// written again). A failed send never drops its message. Returns NMS_OK, or
+// NMS_ERR_GENERIC for a send error other than would-block or a broken connection.
+LONG nms_queue_flush(BOOL resume);
+
+// Drops every queued message.
+void nms_queue_clear();
+
+// For tests and diagnostics: messages queued, whether the not-ready flag is set, and the
+// bytes copied into queued blocks since the process started.
+LONG nms_queue_count();
+BOOL nms_queue_not_ready();
+std::uint64_t nms_queue_bytes_copied();
+
+// Creates a socket as `sock` describes (protocol 6 stream, 17 datagram with the protocol
+// of setting 14; port from sock->PortSetting, 0 = system's choice), binds it to the
+// any-address and, for a stream socket with `backlog` >= 0, listens. Writes the bound port
+// back. Returns NMS_OK, NMS_ERR_GENERIC, NMS_ERR_UNKNOWN_SERVICE (port setting unreadable),
+// NMS_ERR_PORT_ZERO, NMS_ERR_ADDRESS_IN_USE, NMS_ERR_BIND, NMS_ERR_LISTEN or
+// NMS_ERR_SOCKET. On failure the socket is closed again.
+LONG nms_socket_create(NmsSocket* sock, LONG backlog);
+
+// Creates a socket as `sock` describes and connects it to sock->Host at the port of
+// sock->PortSetting, with keep-alive on. Returns NMS_OK, the codes of the port look-up
+// (as nms_socket_create), NMS_ERR_GENERIC, or the WinSock error number of a failed
+// connect (the socket is then closed).
+LONG nms_socket_connect(NmsSocket* sock);

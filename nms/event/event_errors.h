@@ -1,0 +1,46 @@
+// Result codes of the event daemon client, its wire records and its socket helpers.
+#pragma once
+
+#include "nms/settings/nms_errors.h"
+#include "platform/win32/windef.h"
+
+// No memory for the send queue or a queued message.
+constexpr LONG NMS_ERR_NO_MEMORY = -100;
+// The port setting of an NmsSocket is 0.
+constexpr LONG NMS_ERR_PORT_ZERO = -182;
+// listen failed on a stream socket.
+constexpr LONG NMS_ERR_LISTEN = -192;
+// bind failed for a reason other than an address in use.
+constexpr LONG NMS_ERR_BIND = -194;
+// The socket could not be created.
+constexpr LONG NMS_ERR_SOCKET = -196;
+
+// A receive would block; nothing was consumed.
+constexpr LONG NMS_EVENT_WOULD_BLOCK = -701;
+// The wait failed, the answer was not a reply, or the reply refused the request.
+constexpr LONG NMS_EVENT_ERR_REPLY = -10000;
+// No reply within the time-out.
+constexpr LONG NMS_EVENT_ERR_TIMEOUT = -10002;
+// Connection or socket set-up failed, or the message could not be sent.
+constexpr LONG NMS_EVENT_ERR_CONNECT = -10004;
+// The daemon closed the connection.
+constexpr LONG NMS_EVENT_ERR_CLOSED = -10006;
+// The daemon's host is unknown (UDP).
+constexpr LONG NMS_EVENT_ERR_HOST_UNKNOWN = -10016;
+// The reply refused the request with reason 2.
+constexpr LONG NMS_EVENT_ERR_REFUSED = -10018;
+// The protocol of the NmsSocket is not supported.
+constexpr LONG NMS_EVENT_ERR_PROTOCOL = -10020;
+// The UDP / TCP port setting could not be read.
+constexpr LONG NMS_EVENT_ERR_UDP_PORT_SETTING = -10026;
+constexpr LONG NMS_EVENT_ERR_TCP_PORT_SETTING = -10028;
+// The UDP / TCP port is 0.
+constexpr LONG NMS_EVENT_ERR_UDP_PORT_ZERO = -10030;
+constexpr LONG NMS_EVENT_ERR_TCP_PORT_ZERO = -10032;
+// A record from the network is malformed: a count beyond what the record holds or what
+// the bytes received cover, or a message length shorter than its header. Nothing past the
+// record is read or written.
+constexpr LONG NMS_EVENT_ERR_MALFORMED = -10034;
+// A message is longer than the caller's destination. The message is skipped: the stream
+// stays usable and the destination holds nothing of it.
+constexpr LONG NMS_EVENT_ERR_TOO_LONG = -10036;

@@ -1,0 +1,130 @@
+// The sequence counter and the TCP send queue against a daemon that stops reading.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/winsock/winsock_faults.h"
+#include "tests/nms/event/event_fixture.h"
+
+namespace event_test {
+namespace {
+
+TEST(EventSequenceTest, RunsToThirtyTwoThousandSevenHundredSixtySevenThenStartsAtOne) {
+    WORD previous = 0;
+    ASSERT_EQ(nms_next_sequence(&previous), NMS_OK);
+    // At most one full turn until the top is reached, then one more number.
+    for (int i = 0; i < 32768 && previous != 32767; ++i) {
+        WORD next = 0;
+        nms_next_sequence(&next);
+        ASSERT_EQ(next, previous + 1);
+        previous = next;
+    }
+    ASSERT_EQ(previous, 32767);
+    WORD wrapped = 0;
+    nms_next_sequence(&wrapped);
+    EXPECT_EQ(wrapped, 1);
+    nms_next_sequence(&wrapped);
+    EXPECT_EQ(wrapped, 2);
+}
+
+TEST_F(EventClientTest, SendThatWouldBlockKeepsItsMessageAndQueuesLaterOnes) {
+    StartDaemon(nullptr, "2", 4096);
+    DWORD id = 0;
+    ASSERT_EQ(Register(1, &id), NMS_OK);
+    ASSERT_TRUE(daemon_.WaitForMessages(1, 5000));
+    daemon_.SetReading(false);
+    ULONG on = 1;
+    ASSERT_EQ(ioctlsocket(sock_.Socket, FIONBIO, &on), 0);
+    int small = 4096;
+    setsockopt(sock_.Socket, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&small),
+               sizeof small);
+
+    // Entry lists carry their number in BodyValue so that order and content show.
+    NmsEntryListRequest request{};
+    request.ReplyMode = 1;
+    request.Count = 1;
+    DWORD sent = 0;
+    while (!nms_queue_not_ready() && sent < 100000) {
+        request.BodyValue = sent++;
+        ASSERT_EQ(nms_event_send_list(&sock_, &request, id), NMS_OK);
+    }
+    ASSERT_TRUE(nms_queue_not_ready()) << "the peer's window never filled";
+    const LONG blocked = nms_queue_count();
+    EXPECT_EQ(blocked, 1) << "only the message that would block is queued";
+    for (int later = 0; later < 3; ++later) {
+        request.BodyValue = sent++;
+        ASSERT_EQ(nms_event_send_list(&sock_, &request, id), NMS_OK);
+    }
+    EXPECT_EQ(nms_queue_count(), blocked + 3) << "later messages queue behind the head";
+    EXPECT_TRUE(nms_queue_not_ready());
+    // Without the resume flag nothing moves.
+    EXPECT_EQ(nms_queue_flush(FALSE), NMS_OK);
+    EXPECT_EQ(nms_queue_count(), blocked + 3);
+
+    daemon_.SetReading(true);
+    for (int round = 0; round < 500 && nms_queue_count() > 0; ++round) {
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(static_cast<int>(sock_.Socket), &writable);
+        timeval limit{0, 100000};
+        select(0, nullptr, &writable, nullptr, &limit);
+        EXPECT_EQ(nms_queue_flush(TRUE), NMS_OK);
+    }
+    EXPECT_EQ(nms_queue_count(), 0);
+    ASSERT_TRUE(daemon_.WaitForMessages(1 + sent, 10000));
+    const auto messages = daemon_.Messages();
+    ASSERT_EQ(messages.size(), 1 + sent);
+    for (DWORD i = 0; i < sent; ++i) {
+        const auto& m = messages[1 + i];
+        ASSERT_EQ(m.bodyLength, 896u) << "message " << i << " arrived whole";
+        ASSERT_EQ(m.U32(4), i) << "message " << i << " in its place";
+        const unsigned expected = (messages[1].sequence - 1u + i) % 32767u + 1u;
+        ASSERT_EQ(m.sequence, expected);
+    }
+}
+
+TEST_F(EventClientTest, QueueRefusesWhatItCannotHold) {
+    StartDaemon(nullptr);
+    DWORD id = 0;
+    ASSERT_EQ(Register(1, &id), NMS_OK);
+    std::vector<BYTE> big(NMS_QUEUED_MESSAGE_MAX + 1, 1);
+    EXPECT_EQ(nms_queue_add(sock_.Socket, big.data(), static_cast<LONG>(big.size())),
+              NMS_ERR_GENERIC);
+    EXPECT_EQ(nms_event_send_data(&sock_, big.data(), static_cast<LONG>(big.size())),
+              NMS_ERR_GENERIC);
+    EXPECT_EQ(nms_queue_count(), 0);
+}
+
+TEST_F(EventClientTest, SendErrorsKeepTheMessageAtTheHead) {
+    StartDaemon(nullptr);
+    DWORD id = 0;
+    ASSERT_EQ(Register(1, &id), NMS_OK);
+    ASSERT_TRUE(daemon_.WaitForMessages(1, 5000));
+    struct Case {
+        int error;
+        LONG expected;
+    };
+    const Case cases[] = {
+        {WSAECONNRESET, NMS_OK}, {WSAENOTCONN, NMS_OK}, {WSAEINVAL, NMS_ERR_GENERIC}};
+    const BYTE message[24] = {0, 0, 0, 4, 0, 9};
+    const std::uint64_t copiedBefore = nms_queue_bytes_copied();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        ZentInjectSocketFault(ZentSocketCall::Send, c.error);
+        EXPECT_EQ(nms_queue_add(sock_.Socket, message, sizeof message), c.expected);
+        EXPECT_EQ(nms_queue_count(), 1);
+        EXPECT_FALSE(nms_queue_not_ready());
+        // Sent on the next flush, in one piece.
+        EXPECT_EQ(nms_queue_flush(FALSE), NMS_OK);
+        EXPECT_EQ(nms_queue_count(), 0);
+    }
+    EXPECT_EQ(nms_queue_bytes_copied() - copiedBefore, 3u * sizeof message)
+        << "one copy per message, none for a retried send";
+    ASSERT_TRUE(daemon_.WaitForMessages(4, 5000));
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(daemon_.Messages()[i].bytes, zent_test::WireBytes(message, message + 24));
+    }
+}
+
+}  // namespace
+}  // namespace event_test

@@ -1,0 +1,217 @@
+// zentctl probe: asks a group-type probe plug-in about one server, as the console does,
+// and says the answer, how long it took and (with --explain) how it was reached.
+#include <chrono>
+#include <cstring>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "platform/win32/module.h"
+#include "platform/win32/path.h"
+#include "plugins/common/probe_request.h"
+#include "plugins/common/server_probe_info.h"
+#include "plugins/gtypeorvik/orvik_probe.h"
+#include "plugins/gtypetessa/tessa_probe.h"
+#include "tools/zentctl/commands.h"
+#include "tools/zentctl/exit_codes.h"
+#include "tools/zentctl/json_writer.h"
+
+namespace zentctl {
+
+const char kProbeHelp[] =
+    "Usage: zentctl [--prefix DIR] probe PLUGIN HOST [--address A] [--community C]\n"
+    "                                    [--set-community C] [--explain] [--json]\n"
+    "\n"
+    "Loads the probe plug-in PLUGIN, calls its ZENTIsMyType with a server record built\n"
+    "from HOST and the options, as the console does, and prints the answer (yes, no or\n"
+    "error) with the time the call took. PLUGIN is a host path or a Windows path in the\n"
+    "prefix (g:\\tldev\\bin\\w32id\\gtypetessa.dll). HOST is the server's name, looked up in\n"
+    "the prefix's C:\\WINDOWS\\system32\\drivers\\etc\\hosts and then the system's resolver,\n"
+    "or a dotted address; a HOST that begins with a digit is always taken as the address.\n"
+    "\n"
+    "Options:\n"
+    "  --address A          the record's address text (used when HOST is a name)\n"
+    "  --community C        community for reads (default public)\n"
+    "  --set-community C    community for writes (default private)\n"
+    "  --explain            also say how the answer was reached (asks the agent again\n"
+    "                       through the kit's own copy of the plug-in's decision;\n"
+    "                       gtypetessa and gtypeorvik; the second ORVIK question\n"
+    "                       writes no trace)\n"
+    "  --json               one JSON object: plugin, host, answer, code, elapsed_ms\n"
+    "                       (and reason with --explain)\n"
+    "\n"
+    "gtypeorvik writes a trace of every call to g:\\Quillmark\\orviktrace.txt in the\n"
+    "prefix (when drive g: and that folder exist); zentctl says where it went.\n"
+    "\n"
+    "Exit status: 0 yes, 10 no, 11 error (the plug-in could not decide); 5 when the\n"
+    "plug-in cannot be loaded, lacks ZENTIsMyType or answers outside 0..2; 2 for a usage\n"
+    "error (a text longer than its field in the record included).\n";
+
+namespace {
+
+const char* AnswerText(std::int32_t answer) {
+    switch (answer) {
+        case ZENT_YES:
+            return "yes";
+        case ZENT_NO:
+            return "no";
+        default:
+            return "error";
+    }
+}
+
+int ExitFor(std::int32_t answer) {
+    switch (answer) {
+        case ZENT_YES:
+            return EXIT_PROBE_YES;
+        case ZENT_NO:
+            return EXIT_PROBE_NO;
+        default:
+            return EXIT_PROBE_ERROR;
+    }
+}
+
+// Copies `text` into a slot of `width` bytes with its NUL; false when it does not fit.
+bool Fill(char* slot, std::size_t width, const std::string& text) {
+    if (text.size() >= width || text.find('\0') != std::string::npos) {
+        return false;
+    }
+    std::memset(slot, 0, width);
+    std::memcpy(slot, text.data(), text.size());
+    return true;
+}
+
+std::string Option(const CommandLine& line, const char* name, const char* fallback) {
+    const auto it = line.options.find(name);
+    return it != line.options.end() ? it->second : fallback;
+}
+
+// The plug-in's file name without directories and suffix, in lower case.
+std::string PluginStem(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    std::string stem = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (const auto dot = stem.find('.'); dot != std::string::npos) {
+        stem.resize(dot);
+    }
+    for (char& c : stem) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return stem;
+}
+
+}  // namespace
+
+int RunProbe(const CommandLine& line) {
+    if (line.arguments.size() != 2) {
+        Complain("probe needs a plug-in and a host: zentctl probe PLUGIN HOST");
+        return EXIT_USAGE;
+    }
+    const std::string& pluginPath = line.arguments[0];
+    const std::string& host = line.arguments[1];
+    ServerProbeInfo info{};
+    struct Field {
+        const char* what;
+        char* slot;
+        std::size_t width;
+        std::string text;
+    } fields[] = {
+        {"HOST", info.szServerName, sizeof info.szServerName, host},
+        {"--address", info.szIpAddr, sizeof info.szIpAddr, Option(line, "--address", "")},
+        {"--community", info.szGetCommunity, sizeof info.szGetCommunity,
+         Option(line, "--community", "public")},
+        {"--set-community", info.szSetCommunity, sizeof info.szSetCommunity,
+         Option(line, "--set-community", "private")},
+    };
+    for (auto& f : fields) {
+        if (!Fill(f.slot, f.width, f.text)) {
+            Complain(std::string(f.what) + " is too long for the record: at most " +
+                     std::to_string(f.width - 1) + " characters");
+            return EXIT_USAGE;
+        }
+    }
+    const bool explain = line.options.count("--explain") != 0;
+    const std::string stem = PluginStem(pluginPath);
+    const bool orvik = stem == "gtypeorvik";
+    if (explain && stem != "gtypetessa" && !orvik) {
+        Complain("--explain knows the decisions of gtypetessa and gtypeorvik only");
+        return EXIT_USAGE;
+    }
+
+    const HMODULE module = LoadLibraryA(pluginPath.c_str());
+    if (module == nullptr) {
+        Complain("cannot load the plug-in " + pluginPath);
+        return EXIT_BAD_PLUGIN;
+    }
+    // FARPROC stands for any procedure; the detour through a plain function pointer type
+    // says that the real signature is known here.
+    const FARPROC proc = GetProcAddress(module, "ZENTIsMyType");
+    if (proc == nullptr) {
+        Complain("the plug-in " + pluginPath + " does not export ZENTIsMyType");
+        FreeLibrary(module);
+        return EXIT_BAD_PLUGIN;
+    }
+    const auto probe = reinterpret_cast<ZENTIsMyTypeProc>(reinterpret_cast<void (*)()>(proc));
+    const auto start = std::chrono::steady_clock::now();
+    const std::int32_t answer = probe(&info);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    // The plug-in stays loaded until zentctl is done: timers it left with the thread may
+    // still come due while --explain waits for the agent.
+    const auto elapsedUs = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
+    const auto elapsedMs = elapsedUs / 1000;
+    if (answer != ZENT_YES && answer != ZENT_NO && answer != ZENT_ERROR) {
+        Complain("the plug-in answered " + std::to_string(answer) + ", which is not 0, 1 or 2");
+        FreeLibrary(module);
+        return EXIT_BAD_PLUGIN;
+    }
+
+    std::string reason;
+    if (explain) {
+        // The second ORVIK question leaves the trace of the plug-in's own call alone.
+        const ProbeOutcome outcome =
+            orvik ? OrvikProbe(ReadProbeRequest(info), kOrvikSettings, nullptr)
+                  : TessaProbe(ReadProbeRequest(info), kTessaSettings);
+        reason = outcome.reason;
+        if (outcome.answer != answer) {
+            reason += " (asked again, the agent now gives " +
+                      std::string(AnswerText(outcome.answer)) + ")";
+        }
+    }
+
+    if (line.options.count("--json") != 0) {
+        JsonWriter json(std::cout);
+        json.BeginObject();
+        json.Key("plugin");
+        json.String(pluginPath);
+        json.Key("host");
+        json.String(host);
+        json.Key("answer");
+        json.String(AnswerText(answer));
+        json.Key("code");
+        json.Number(answer);
+        json.Key("elapsed_ms");
+        json.Number(elapsedMs);
+        if (explain) {
+            json.Key("reason");
+            json.String(reason);
+        }
+        json.EndObject();
+    } else {
+        std::ostringstream seconds;
+        seconds << std::fixed << std::setprecision(3) << static_cast<double>(elapsedUs) / 1e6;
+        std::cout << host << ": " << AnswerText(answer) << " (" << PluginStem(pluginPath)
+                  << " answered " << answer << " in " << seconds.str() << " s)\n";
+        if (explain) {
+            std::cout << "how: " << reason << "\n";
+        }
+        if (orvik) {
+            const std::string trace = ZentHostPath(OrvikTrace::kPath);
+            std::cout << "trace: " << OrvikTrace::kPath << " ("
+                      << (trace.empty() ? "no drive g:" : trace) << ")\n";
+        }
+    }
+    FreeLibrary(module);
+    return ExitFor(answer);
+}
+
+}  // namespace zentctl
