@@ -1,6 +1,7 @@
 // FilePath over the platform's drives and current directory, in a temporary prefix.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "filepath.h"
@@ -156,7 +157,10 @@ TEST(FilePath, FailedResolutionKeepsTheTextAndSetsTheError) {
 
 TEST(FilePath, AssignmentAtExactlyItsLengthLimit) {
     TempPrefix prefix;
+    // Resolved against C:\ of this prefix; the host process stays where it is.
+    const std::filesystem::path hostDirectory = std::filesystem::current_path();
     ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+    std::filesystem::current_path(hostDirectory);
     struct Case {
         std::string text;
         int err;
