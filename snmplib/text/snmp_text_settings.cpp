@@ -75,9 +75,10 @@ struct Cache {
     bool rawMode = false;
 };
 
+// Destroyed when the module that holds it is unloaded, so nothing outlives a plug-in.
 Cache& TheCache() {
-    static Cache* cache = new Cache();  // never destroyed: usable until the process ends
-    return *cache;
+    static Cache cache;
+    return cache;
 }
 
 }  // namespace

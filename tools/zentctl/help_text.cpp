@@ -38,8 +38,9 @@ const char kInitHelp[] =
     "  - the object-subtype table, when it is empty, from FILE\n"
     "\n"
     "Options:\n"
-    "  --subtypes FILE  subtype table to load, a host path (default: the sample table in\n"
-    "                   share/subtypes.tsv; format: see 'zentctl subtypes --help')\n";
+    "  --subtypes FILE  subtype table to load, a host path (default: the sample table\n"
+    "                   shipped in share/zentkit/subtypes.tsv, beside the program's bin/;\n"
+    "                   format: see 'zentctl subtypes --help')\n";
 
 const char kInstallHelp[] =
     "Usage: zentctl [--prefix DIR] install FILE\n"

@@ -17,11 +17,7 @@ LoadedPlugin::LoadedPlugin(const std::string& path) : module_(ZentLoadHostLibrar
     }
 }
 
-LoadedPlugin::~LoadedPlugin() {
-    if (module_ != nullptr) {
-        FreeLibrary(module_);
-    }
-}
+LoadedPlugin::~LoadedPlugin() = default;
 
 namespace {
 void Put(char* slot, std::size_t width, const std::string& text) {
