@@ -14,6 +14,10 @@
 #     stopped on exit). Binding UDP port 161 needs root or CAP_NET_BIND_SERVICE.
 # Running it again gives the same result: the same rows, ids and INI entries.
 set -euo pipefail
+# The prefix as the caller means it: a relative ZENT_PREFIX is relative to the directory
+# the script was started from, and trailing slashes name the same directory.
+prefix="${ZENT_PREFIX:-$HOME/.zent}"
+prefix=$(realpath -m -s -- "$prefix")
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
@@ -30,7 +34,7 @@ for plugin in gtypetessa gtypeorvik; do
 done
 cmake --build build -j "$jobs" --target "${targets[@]}"
 
-export ZENT_PREFIX="${ZENT_PREFIX:-$HOME/.zent}"
+export ZENT_PREFIX="$prefix"
 zentctl="$root/build/bin/zentctl"
 "$zentctl" init
 

@@ -26,7 +26,6 @@ run_suite build
 if [ "${ZENT_TEST_QUICK:-0}" != 1 ]; then
   configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DZENT_SANITIZE=ON -DZENT_BUILD_BENCH=OFF
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan
-  if [ -x scripts/fuzz.sh ]; then
-    scripts/fuzz.sh
-  fi
+  # Run through bash, so that a lost run bit cannot skip the fuzzing.
+  bash scripts/fuzz.sh
 fi

@@ -14,8 +14,20 @@
 // output channel).
 HMODULE LoadLibraryA(LPCSTR fileName);
 
+// Loads the shared object at an absolute host path (starting with '/'), for tools and tests
+// that take a host path on their own command line; NULL for any other name. Everything
+// else loads by Windows path through LoadLibraryA, which never reaches a host path.
+HMODULE ZentLoadHostLibrary(const char* hostPath);
+
 // The exported procedure named `procName`, or NULL.
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+
+// Copies the host path of the module's file into `fileName`: the running program's own file
+// when `module` is NULL, else the file a LoadLibraryA handle was loaded from. Returns the
+// length copied without the NUL; when `size` is too small the path is cut to size - 1
+// characters, NUL-terminated, and `size` is returned. Returns 0 for a built-in module, a
+// handle not given out by LoadLibraryA, or a null or empty buffer.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 
 // TRUE when the handle was valid. The handle must not be used after its last FreeLibrary.
 BOOL FreeLibrary(HMODULE module);

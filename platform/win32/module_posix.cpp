@@ -1,6 +1,7 @@
 #include "platform/win32/module.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -8,6 +9,8 @@
 #include <string>
 
 #include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
 
 #include "platform/afx/cstring.h"
 #include "platform/win32/debug.h"
@@ -61,6 +64,32 @@ void ZentRegisterBuiltinProc(const char* moduleName, const char* procName, FARPR
     module->procs[procName] = proc;
 }
 
+// Loads the shared object at host path `host`; `name` is what the caller asked for, for
+// the trace line of a failure.
+static HMODULE LoadHostPath(const std::string& host, const char* name) {
+    Registry& r = Modules();
+    // A name without a slash would make dlopen search the library path; the caller means
+    // a file relative to the current directory. A module placed by a symbolic link is
+    // loaded from where its file really is, so that its run path ($ORIGIN) finds the
+    // libraries beside it, as a Windows module finds the DLLs in its own directory.
+    std::string target = host.find('/') == std::string::npos ? "./" + host : host;
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    void* handle = ::dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        CString msg;
+        msg.Format("LoadLibraryA: cannot load %s: %s\n", name, why ? why : "unknown error");
+        OutputDebugStringA(msg);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(r.mutex);
+    ++r.loaded[handle];
+    return reinterpret_cast<HMODULE>(handle);
+}
+
 HMODULE LoadLibraryA(LPCSTR fileName) {
     if (!fileName || !*fileName) {
         return nullptr;
@@ -80,20 +109,14 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
         OutputDebugStringA(msg);
         return nullptr;
     }
-    // A name without a slash would make dlopen search the library path; the caller means
-    // a file relative to the current directory.
-    const std::string target = host.find('/') == std::string::npos ? "./" + host : host;
-    void* handle = ::dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = ::dlerror();
-        CString msg;
-        msg.Format("LoadLibraryA: cannot load %s: %s\n", fileName, why ? why : "unknown error");
-        OutputDebugStringA(msg);
+    return LoadHostPath(host, fileName);
+}
+
+HMODULE ZentLoadHostLibrary(const char* hostPath) {
+    if (!hostPath || hostPath[0] != '/') {
         return nullptr;
     }
-    std::lock_guard<std::mutex> lock(r.mutex);
-    ++r.loaded[handle];
-    return reinterpret_cast<HMODULE>(handle);
+    return LoadHostPath(hostPath, hostPath);
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
@@ -133,4 +156,52 @@ BOOL FreeLibrary(HMODULE module) {
         }
     }
     return ::dlclose(handle) == 0 ? TRUE : FALSE;
+}
+
+namespace {
+
+DWORD CopyModulePath(const std::string& path, LPSTR fileName, DWORD size) {
+    if (path.empty()) {
+        return 0;
+    }
+    if (path.size() >= size) {
+        path.copy(fileName, size - 1);
+        fileName[size - 1] = '\0';
+        return size;
+    }
+    path.copy(fileName, path.size());
+    fileName[path.size()] = '\0';
+    return static_cast<DWORD>(path.size());
+}
+
+std::string ProgramPath() {
+    std::string path(4096, '\0');
+    ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<size_t>(length) >= path.size()) {
+        return "";
+    }
+    path.resize(static_cast<size_t>(length));
+    return path;
+}
+
+}  // namespace
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
+    if (!fileName || size == 0) {
+        return 0;
+    }
+    if (!module) {
+        return CopyModulePath(ProgramPath(), fileName, size);
+    }
+    Registry& r = Modules();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    void* handle = reinterpret_cast<void*>(module);
+    if (!r.loaded.count(handle)) {
+        return 0;  // built-in, freed, or never given out
+    }
+    struct link_map* map = nullptr;
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) {
+        return 0;
+    }
+    return CopyModulePath(map->l_name, fileName, size);
 }

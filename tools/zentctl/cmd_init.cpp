@@ -5,6 +5,7 @@
 #include "tools/zentctl/commands.h"
 #include "tools/zentctl/console_env.h"
 #include "tools/zentctl/exit_codes.h"
+#include "tools/zentctl/share_dir.h"
 
 namespace zentctl {
 
@@ -16,7 +17,7 @@ int RunInit(const CommandLine& line) {
     auto option = line.options.find("--subtypes");
     std::string subtypeFile = option != line.options.end()
                                   ? option->second
-                                  : std::string(ZENTCTL_SHARE_DIR) + "/subtypes.tsv";
+                                  : ShareDirectory() + "/subtypes.tsv";
 
     std::vector<InitStep> steps;
     std::string error;

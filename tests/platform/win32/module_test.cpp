@@ -34,15 +34,31 @@ TEST(ModuleTest, LoadsASharedObjectByWindowsPathWhateverItsName) {
     EXPECT_EQ(GetProcAddress(module, "NoSuchProc"), nullptr);
     EXPECT_EQ(GetProcAddress(module, nullptr), nullptr);
 
-    // Loads are counted: the module stays usable until the last FreeLibrary.
-    HMODULE again = LoadLibraryA(ZENT_TEST_MODULE);
-    ASSERT_NE(again, nullptr);
+    // Loads are counted: the same file under another spelling is the same module, and it
+    // stays usable until the last FreeLibrary.
+    HMODULE again = LoadLibraryA("G:\\tldev\\INSTLNCH\\zentapp\\W32ID\\ZENTAPP.DLL");
+    ASSERT_EQ(again, module);
     EXPECT_TRUE(FreeLibrary(again));
+    answer = GetProcAddress(module, "ZentTestModuleAnswer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
     EXPECT_TRUE(FreeLibrary(module));
-    if (again == module) {
-        EXPECT_FALSE(FreeLibrary(module)) << "a freed handle must be refused";
-        EXPECT_EQ(GetProcAddress(module, "ZentTestModuleAnswer"), nullptr);
-    }
+    EXPECT_FALSE(FreeLibrary(module)) << "a freed handle must be refused";
+    EXPECT_EQ(GetProcAddress(module, "ZentTestModuleAnswer"), nullptr);
+}
+
+TEST(ModuleTest, AHostPathLoadsOnlyThroughTheHostEntry) {
+    TempPrefix prefix;
+    // As a Windows name, the build's path lies under drive C:, where nothing is.
+    EXPECT_EQ(LoadLibraryA(ZENT_TEST_MODULE), nullptr);
+    HMODULE module = ZentLoadHostLibrary(ZENT_TEST_MODULE);
+    ASSERT_NE(module, nullptr);
+    FARPROC answer = GetProcAddress(module, "ZentTestModuleAnswer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(ZentLoadHostLibrary("relative/testmod.dll"), nullptr);
+    EXPECT_EQ(ZentLoadHostLibrary(nullptr), nullptr);
 }
 
 TEST(ModuleTest, FailuresReturnNullAndSayWhy) {
@@ -89,6 +105,43 @@ TEST(ModuleTest, BuiltinModulesLoadByNameWithoutTheDisk) {
     // Still there after being freed: built-in modules live as long as the process.
     EXPECT_EQ(GetProcAddress(LoadLibraryA("zenttest32"), "gethostname"), proc);
     EXPECT_EQ(LoadLibraryA("zenttest33.dll"), nullptr);
+}
+
+TEST(ModuleTest, FileNameOfTheProgramAndOfLoadedModules) {
+    TempPrefix prefix;
+    char name[4096] = {};
+    DWORD length = GetModuleFileNameA(nullptr, name, sizeof name);
+    EXPECT_EQ(std::string(name, length),
+              fs::canonical(std::string(ZENT_BINARY_DIR) + "/tests/platform_win32_test").string());
+
+    HMODULE module = LoadLibraryA(ZENT_TEST_MODULE);
+    ASSERT_NE(module, nullptr);
+    length = GetModuleFileNameA(module, name, sizeof name);
+    EXPECT_EQ(std::string(name, length), ZENT_TEST_MODULE);
+
+    // A buffer too small gets the path cut, NUL-terminated, and its own size back.
+    char small[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+    EXPECT_EQ(GetModuleFileNameA(module, small, sizeof small), sizeof small);
+    EXPECT_EQ(std::string(small), std::string(ZENT_TEST_MODULE).substr(0, 5));
+    EXPECT_TRUE(FreeLibrary(module));
+
+    // A module placed by a symbolic link is loaded from its real file, where its run path
+    // finds its neighbours.
+    prefix.MakeDir("gdrive/bin");
+    fs::create_symlink(ZENT_TEST_MODULE, prefix.Path("gdrive/bin/linked.dll"));
+    prefix.LinkDrive('g', prefix.Path("gdrive"));
+    HMODULE linked = LoadLibraryA("g:\\bin\\linked.dll");
+    ASSERT_NE(linked, nullptr);
+    length = GetModuleFileNameA(linked, name, sizeof name);
+    EXPECT_EQ(std::string(name, length), ZENT_TEST_MODULE);
+    EXPECT_TRUE(FreeLibrary(linked));
+
+    // Nothing for a freed handle, a built-in module, or no buffer.
+    EXPECT_EQ(GetModuleFileNameA(module, name, sizeof name), 0u);
+    ZentRegisterBuiltinProc("zentname32", "proc", &OtherProc);
+    EXPECT_EQ(GetModuleFileNameA(LoadLibraryA("zentname32"), name, sizeof name), 0u);
+    EXPECT_EQ(GetModuleFileNameA(nullptr, nullptr, 10), 0u);
+    EXPECT_EQ(GetModuleFileNameA(nullptr, name, 0), 0u);
 }
 
 }  // namespace
