@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/process.h"
 #include "plugins/gtypetessa/snmp_single_get.h"
 #include "plugins/gtypetessa/tessa_probe.h"
 #include "tests/plugins/gtypetessa/plugin_loader.h"
@@ -300,12 +301,22 @@ TEST_F(TessaPluginTest, NoRecordCanCrashTheProcess) {
 TEST_F(TessaPluginTest, TwoPluginsAndTheHostsOwnEngineWorkSideBySide) {
     // The ORVIK plug-in and a second copy of this one, each a module of its own with its own
     // hidden copy of the SNMP library, beside the copy linked into this program.
-    const std::string second = prefix_.Path("gtypeother.so");
-    std::filesystem::copy_file(PluginPath(), second);
-    LoadedPlugin other(second);
+    // Both stay loaded until the process ends, as a console keeps its plug-ins: the
+    // 500 ms timer each one's timer service leaves with the thread may come due after
+    // the test.
+    static const std::string second = [] {
+        const std::string path = std::filesystem::temp_directory_path().string() + "/gtypeother-" +
+                                 std::to_string(GetCurrentProcessId()) + ".so";
+        std::filesystem::copy_file(PluginPath(), path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return path;
+    }();
+    static const LoadedPlugin& other = *new LoadedPlugin(second);
+    std::error_code ignored;
+    std::filesystem::remove(second, ignored);  // the loaded copy stays mapped
     ASSERT_TRUE(other.ok());
     ASSERT_NE(other.probe(), plugin_.probe());
-    LoadedPlugin orvik(ZENT_ORVIK_PLUGIN);
+    static const LoadedPlugin& orvik = *new LoadedPlugin(ZENT_ORVIK_PLUGIN);
     ASSERT_TRUE(orvik.ok());
 
     ServerProbeInfo yes = MakeRecord(kSimAddress, "", "tessa-yes");
