@@ -1,7 +1,7 @@
 // The event client's message path: an entry list framed, converted, queued, sent to the
 // scripted daemon on loopback, and its reply received, reassembled and converted. Prints
 // messages per second and the bytes copied into queued blocks per message (one copy of the
-// 916-byte message is the design's allowance).
+// 916-byte message into its block is all the queue may make).
 #include <benchmark/benchmark.h>
 
 #include <cstring>

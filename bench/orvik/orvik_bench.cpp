@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvik_bench: %s\n", why.c_str());
         return 1;
     }
-    HMODULE plugin = LoadLibraryA(ZENT_ORVIK_PLUGIN);
+    HMODULE plugin = ZentLoadHostLibrary(ZENT_ORVIK_PLUGIN);
     if (plugin == nullptr) {
         std::fprintf(stderr, "orvik_bench: cannot load %s\n", ZENT_ORVIK_PLUGIN);
         return 1;

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "probe_bench: %s\n", why.c_str());
         return 1;
     }
-    const HMODULE plugin = LoadLibraryA(ZENT_TESSA_PLUGIN);
+    const HMODULE plugin = ZentLoadHostLibrary(ZENT_TESSA_PLUGIN);
     const FARPROC proc = plugin != nullptr ? GetProcAddress(plugin, "ZENTIsMyType") : nullptr;
     if (proc == nullptr) {
         std::fprintf(stderr, "probe_bench: cannot load %s\n", ZENT_TESSA_PLUGIN);

@@ -1,8 +1,10 @@
+#include <atomic>
+
 #include "nms/timer/timer_map.h"
 
 namespace {
 // Live ScopedTimer objects; the last one to go stops the service.
-LONG g_liveScopedTimers = 0;
+std::atomic<LONG> g_liveScopedTimers{0};
 }  // namespace
 
 ScopedTimer::ScopedTimer(HWND window, DWORD interval, TimerCallback callback, UINT message,

@@ -1,5 +1,7 @@
 #include "nms/timer/timer.h"
 
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "nms/settings/nms_errors.h"
@@ -8,16 +10,21 @@
 
 namespace {
 
-// The service's process-wide state; used on one thread only (see timer.h).
+// The service's process-wide state, guarded by g_lock. The lock is never held while a
+// timer callback runs: a callback may re-enter the service and pump messages.
+std::mutex g_lock;
 TimerMap* g_map = nullptr;
-// Bumped whenever the table is created or destroyed, so a sweep can tell that a callback
-// destroyed (and maybe re-created) the table under it.
+// Bumped whenever the table is created or destroyed, so a sweep can tell that the table
+// it walks has gone (and maybe come back) under it.
 unsigned g_mapGeneration = 0;
-// The identifier of the 500 ms thread timer (0 = none runs).
-UINT_PTR g_serviceTimer = 0;
+
+// Each thread that has timers in the table runs its own 500 ms system timer, so every
+// thread's timers come due on that thread, whichever thread started the service.
+thread_local UINT_PTR t_serviceTimer = 0;
 
 template <typename Apply>
 LONG ForEntry(LONG handle, Apply apply, LONG found, LONG missing) {
+    std::lock_guard hold(g_lock);
     TimerEntry* entry = g_map != nullptr ? g_map->Find(handle) : nullptr;
     if (entry == nullptr) {
         return missing;
@@ -28,6 +35,7 @@ LONG ForEntry(LONG handle, Apply apply, LONG found, LONG missing) {
 
 template <typename Apply>
 LONG ForAll(Apply apply) {
+    std::lock_guard hold(g_lock);
     if (g_map != nullptr) {
         POSITION pos = g_map->GetStartPosition();
         while (pos != nullptr) {
@@ -47,44 +55,106 @@ bool IsDue(DWORD due, DWORD now) {
     return static_cast<LONG>(now - due) >= 0;
 }
 
-}  // namespace
-
-void nms_timer_stop_service() {
+// REQUIRES: g_lock held.
+void DestroyMapLocked() {
     if (g_map != nullptr) {
         delete g_map;
         g_map = nullptr;
         ++g_mapGeneration;
     }
-    if (g_serviceTimer != 0) {
-        KillTimer(nullptr, g_serviceTimer);
-        g_serviceTimer = 0;
+}
+
+void KillOwnServiceTimer() {
+    if (t_serviceTimer != 0) {
+        KillTimer(nullptr, t_serviceTimer);
+        t_serviceTimer = 0;
     }
 }
 
+// REQUIRES: g_lock held. True when the calling thread owns an entry of the table.
+bool OwnsEntriesLocked() {
+    const std::thread::id me = std::this_thread::get_id();
+    POSITION pos = g_map->GetStartPosition();
+    while (pos != nullptr) {
+        WORD handle = 0;
+        CObject* entry = nullptr;
+        g_map->GetNextAssoc(pos, handle, entry);
+        if (static_cast<TimerEntry*>(entry)->Owner == me) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Stops the service of this library when the library is unloaded (or the process ends):
+// the system timer's procedure lives in this library's code and must never be called
+// after it. Timers of other threads are killed by the platform when their procedure is
+// found gone.
+struct StopAtUnload {
+    ~StopAtUnload() { nms_timer_stop_service(); }
+} g_stopAtUnload;
+
+}  // namespace
+
+void nms_timer_stop_service() {
+    {
+        std::lock_guard hold(g_lock);
+        DestroyMapLocked();
+    }
+    KillOwnServiceTimer();
+}
+
+bool nms_timer_stop_if_idle() {
+    {
+        std::lock_guard hold(g_lock);
+        if (g_map == nullptr) {
+            return true;
+        }
+        POSITION pos = g_map->GetStartPosition();
+        while (pos != nullptr) {
+            WORD handle = 0;
+            CObject* entry = nullptr;
+            g_map->GetNextAssoc(pos, handle, entry);
+            if ((static_cast<TimerEntry*>(entry)->Flags & TIMER_FLAG_CANCELLED) == 0) {
+                return false;
+            }
+        }
+        DestroyMapLocked();
+    }
+    KillOwnServiceTimer();
+    return true;
+}
+
 bool nms_timer_service_running() {
+    std::lock_guard hold(g_lock);
     return g_map != nullptr;
 }
 
 LONG nms_timer_start_service(HWND window) {
-    if (g_map == nullptr) {
-        g_map = new TimerMap;
-        ++g_mapGeneration;
+    {
+        std::lock_guard hold(g_lock);
+        if (g_map == nullptr) {
+            g_map = new TimerMap;
+            ++g_mapGeneration;
+        }
     }
-    if (g_serviceTimer == 0) {
+    if (t_serviceTimer == 0) {
         // The system timer is always a timer of the calling thread, never one of the
         // caller's windows: a window timer would die with its window and silently stop
         // every timer of the service. Thread timers reach any loop that reads the
         // thread's queue without a window filter, as the engine's wait does.
         (void)window;
-        g_serviceTimer = SetTimer(nullptr, 0, NMS_TIMER_TICK_MS, &nms_timer_tick);
+        t_serviceTimer = SetTimer(nullptr, 0, NMS_TIMER_TICK_MS, &nms_timer_tick);
     }
     return NMS_OK;
 }
 
 LONG nms_timer_create(HWND window, LONG handle, DWORD interval, TimerCallback callback,
                       UINT message, DWORD_PTR userValue) {
-    if (g_map == nullptr || g_serviceTimer == 0) {
-        nms_timer_start_service(window);
+    nms_timer_start_service(window);
+    std::lock_guard hold(g_lock);
+    if (g_map == nullptr) {
+        return 0;  // stopped again by another thread in the meantime
     }
     if (handle == 0) {
         auto* entry = new TimerEntry;
@@ -121,6 +191,7 @@ LONG nms_timer_disable(LONG handle) {
 }
 
 LONG nms_timer_is_enabled(LONG handle) {
+    std::lock_guard hold(g_lock);
     TimerEntry* entry = g_map != nullptr ? g_map->Find(handle) : nullptr;
     return entry != nullptr && (entry->Flags & TIMER_FLAG_ENABLED) != 0 ? 1 : 0;
 }
@@ -141,43 +212,68 @@ LONG nms_timer_resume_all() {
     return ForAll([](TimerEntry& e) { e.Flags &= ~TIMER_FLAG_PAUSED; });
 }
 
-void CALLBACK nms_timer_tick(HWND, UINT, UINT_PTR, DWORD tickCount) {
-    if (g_map == nullptr) {
-        return;
-    }
-    if (g_map->IsEmpty()) {
-        nms_timer_stop_service();
-        return;
-    }
-    // Sweep the handles present when the tick began: a timer created by a callback during
-    // this sweep waits for the next tick. Each entry is looked up afresh because a
-    // callback may cancel timers, re-enter the message loop (and with it this sweep), or
-    // destroy the table altogether by destroying the last ScopedTimer.
+void CALLBACK nms_timer_tick(HWND, UINT, UINT_PTR timerId, DWORD tickCount) {
     std::vector<WORD> handles;
-    handles.reserve(static_cast<std::size_t>(g_map->GetCount()));
-    POSITION pos = g_map->GetStartPosition();
-    while (pos != nullptr) {
-        WORD handle = 0;
-        CObject* entry = nullptr;
-        g_map->GetNextAssoc(pos, handle, entry);
-        handles.push_back(handle);
-    }
-    const unsigned generation = g_mapGeneration;
-    for (WORD handle : handles) {
-        if (g_map == nullptr || g_mapGeneration != generation) {
+    unsigned generation = 0;
+    {
+        std::unique_lock hold(g_lock);
+        if (g_map == nullptr || g_map->IsEmpty()) {
+            DestroyMapLocked();
+            hold.unlock();
+            // Only this thread's own service timer is ours to kill.
+            if (timerId == t_serviceTimer) {
+                KillOwnServiceTimer();
+            }
             return;
         }
-        TimerEntry* entry = g_map->Find(handle);
-        if (entry == nullptr) {
-            continue;
+        // Sweep the handles present when the tick began: a timer created by a callback
+        // during this sweep waits for the next tick. Each entry is looked up afresh
+        // because a callback may cancel timers, re-enter the message loop (and with it
+        // this sweep), or destroy the table altogether by destroying the last ScopedTimer.
+        handles.reserve(static_cast<std::size_t>(g_map->GetCount()));
+        POSITION pos = g_map->GetStartPosition();
+        while (pos != nullptr) {
+            WORD handle = 0;
+            CObject* entry = nullptr;
+            g_map->GetNextAssoc(pos, handle, entry);
+            handles.push_back(handle);
         }
-        if ((entry->Flags & TIMER_FLAG_CANCELLED) != 0) {
-            g_map->RemoveKey(handle);
-            delete entry;
-            continue;
+        generation = g_mapGeneration;
+    }
+    const std::thread::id me = std::this_thread::get_id();
+    for (WORD handle : handles) {
+        TimerFiring firing;
+        {
+            std::lock_guard hold(g_lock);
+            if (g_map == nullptr || g_mapGeneration != generation) {
+                return;
+            }
+            TimerEntry* entry = g_map->Find(handle);
+            if (entry == nullptr) {
+                continue;
+            }
+            if ((entry->Flags & TIMER_FLAG_CANCELLED) != 0) {
+                g_map->RemoveKey(handle);
+                delete entry;
+                continue;
+            }
+            // Another thread's timers come due on that thread, inside its own loop.
+            if (entry->Owner != me || entry->Interval == 0 || !IsDue(entry->Due, tickCount)) {
+                continue;
+            }
+            firing = entry->Fire(tickCount);
         }
-        if (entry->Interval != 0 && IsDue(entry->Due, tickCount)) {
-            entry->Fire(tickCount);
-        }
+        firing.Run();
+    }
+    bool othersOnly = false;
+    {
+        std::lock_guard hold(g_lock);
+        othersOnly = g_map != nullptr && !g_map->IsEmpty() && !OwnsEntriesLocked();
+    }
+    // A thread left without timers while other threads still have some stops its own
+    // system timer; its next timer starts it again. (An empty table is stopped as a whole
+    // by the next tick.)
+    if (othersOnly && timerId == t_serviceTimer) {
+        KillOwnServiceTimer();
     }
 }

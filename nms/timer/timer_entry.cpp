@@ -1,5 +1,6 @@
 #include "nms/timer/timer_map.h"
 
+#include <atomic>
 #include <vector>
 
 #include "platform/win32/exec.h"
@@ -18,7 +19,7 @@ DWORD Period(DWORD interval) {
 
 // Timer callbacks currently on the stack. While one runs, its own entry may be cancelled
 // and must stay alive until the sweep removes it.
-int g_callbacksRunning = 0;
+std::atomic<int> g_callbacksRunning{0};
 
 }  // namespace
 
@@ -33,6 +34,7 @@ BOOL TimerEntry::Arm(TimerMap* map, HWND window, DWORD interval, TimerCallback c
     Due = GetTickCount() + Period(interval);
     Flags = TIMER_FLAG_ENABLED;
     Map = map;
+    Owner = std::this_thread::get_id();
     Window = window;
     Interval = interval;
     Callback = callback;
@@ -40,7 +42,7 @@ BOOL TimerEntry::Arm(TimerMap* map, HWND window, DWORD interval, TimerCallback c
     return map->Find(Handle) == this ? TRUE : FALSE;
 }
 
-void TimerEntry::Fire(DWORD now) {
+TimerFiring TimerEntry::Fire(DWORD now) {
     Due = now + Period(Interval);
     const bool active = (Flags & TIMER_FLAG_ENABLED) != 0 && (Flags & TIMER_FLAG_PAUSED) == 0;
     if (Window != nullptr) {
@@ -49,18 +51,28 @@ void TimerEntry::Fire(DWORD now) {
         } else if (active) {
             PostMessageA(Window, Message, Handle, static_cast<LPARAM>(UserValue));
         }
-        return;
+        return {};
     }
     if (Callback == nullptr) {
-        return;
+        return {};
     }
     if (IsBadCodePtr(reinterpret_cast<FARPROC>(reinterpret_cast<void*>(Callback)))) {
         Flags |= TIMER_FLAG_CANCELLED;
-    } else if (active) {
-        ++g_callbacksRunning;
-        Callback(nullptr, Message, Handle, now, UserValue);
-        --g_callbacksRunning;
+        return {};
     }
+    if (!active) {
+        return {};
+    }
+    return TimerFiring{Callback, Message, Handle, now, UserValue};
+}
+
+void TimerFiring::Run() const {
+    if (callback == nullptr) {
+        return;
+    }
+    ++g_callbacksRunning;
+    callback(nullptr, message, handle, now, userValue);
+    --g_callbacksRunning;
 }
 
 TimerMap::~TimerMap() {

@@ -2,6 +2,8 @@
 // and ScopedTimer.
 #pragma once
 
+#include <thread>
+
 #include "nms/timer/timer.h"
 #include "platform/afx/afx.h"
 #include "platform/win32/windef.h"
@@ -12,6 +14,18 @@ constexpr DWORD TIMER_FLAG_PAUSED = 2;
 constexpr DWORD TIMER_FLAG_CANCELLED = 4;
 
 class TimerMap;
+
+// What a due timer does once the service's lock is released: call its callback (a post to
+// a window is done at once, under the lock, since it calls nothing of the caller's).
+struct TimerFiring {
+    TimerCallback callback = nullptr;
+    UINT message = 0;
+    WORD handle = 0;
+    DWORD now = 0;
+    DWORD_PTR userValue = 0;
+    // Calls the callback, if any.
+    void Run() const;
+};
 
 // One timer. Created by the service and owned by the TimerMap it is stored in.
 class TimerEntry : public CObject {
@@ -25,6 +39,7 @@ class TimerEntry : public CObject {
     DWORD_PTR UserValue = 0;  // handed back unchanged on every completion
     DWORD Flags = 0;          // TIMER_FLAG_*
     TimerMap* Map = nullptr;  // the table the entry belongs to
+    std::thread::id Owner;    // the thread that armed it last: it fires on that thread
 
     // Arms the entry in `map`: assigns a handle on first use, sets the message (window
     // without callback: `message`, or WM_TIMER for 0; otherwise unchanged), the due time
@@ -33,11 +48,12 @@ class TimerEntry : public CObject {
     BOOL Arm(TimerMap* map, HWND window, DWORD interval, TimerCallback callback, UINT message,
              DWORD_PTR userValue);
 
-    // Fires the entry at tick `now`: schedules the next firing, then posts or calls unless
-    // disabled or paused. A vanished window or a callback address that is not executable
-    // cancels the entry instead. The entry may be destroyed by the callback: nothing of it
-    // is touched after the call.
-    void Fire(DWORD now);
+    // Fires the entry at tick `now`: schedules the next firing, then posts, or returns the
+    // call to make, unless disabled or paused. A vanished window or a callback address that
+    // is not executable cancels the entry instead. The returned call carries copies of
+    // everything it needs: the entry may be gone by the time it runs.
+    // REQUIRES: the service's lock held.
+    TimerFiring Fire(DWORD now);
 };
 
 // Handle -> TimerEntry. Owns its entries: destroying the table destroys them.
@@ -77,5 +93,5 @@ class ScopedTimer : public CObject {
     WORD Handle = 0;  // the owned timer; 0 when creating it failed
 };
 
-// Internal to the service: destroys the table and kills the system timer.
+// Internal to the service: destroys the table and kills the calling thread's system timer.
 void nms_timer_stop_service();

@@ -84,6 +84,11 @@ std::string FullPath(const char* name) {
             next = rest.size();
         }
         std::string part = rest.substr(at, next - at);
+        if (part != "." && part != "..") {
+            // "X.EXE." and "X.EXE " name X.EXE; a name of only dots and blanks names nothing.
+            const size_t last = part.find_last_not_of(". ");
+            part = last == std::string::npos ? std::string() : part.substr(0, last + 1);
+        }
         if (part == "..") {
             if (!parts.empty()) {
                 parts.pop_back();

@@ -16,7 +16,8 @@
 #define _MAX_EXT 256
 
 // The absolute form of `fileName`: relative and drive-relative paths are resolved against
-// the current directory (of that drive), '/' becomes '\', "." and ".." are collapsed,
+// the current directory (of that drive), '/' becomes '\', "." and ".." are collapsed (".."
+// stops at the root), trailing dots and blanks of each component are dropped, and
 // \\server\share paths stay network paths. Returns the length without the NUL; when
 // `size` is too small, the size needed including the NUL (the buffer is left untouched);
 // 0 on failure (null or empty name). `filePart`, when not null, receives a pointer to the

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/win32/exec.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/tick.h"
 #include "platform/win32/timer.h"
@@ -26,16 +27,47 @@ void PollSources() {
     }
 }
 
-bool ValidFilter(const ZentThreadQueue& queue, HWND filter) {
+bool ValidFilter(HWND filter) {
+    ZentWindowRecord record;
     return filter == nullptr || filter == kThreadMessagesOnly ||
-           queue.windows.find(filter) != queue.windows.end();
+           ZentFindWindow(filter, true, &record);
 }
+
+// The calling thread's queue. The pointer is plain thread-local data, usable until the
+// very end of the thread; the owner below releases the queue (and the thread's windows)
+// when the thread ends. A read after that (from another library's clean-up at exit) gets
+// a fresh queue that is left to the process's end.
+thread_local std::shared_ptr<ZentThreadQueue>* t_queue = nullptr;
+thread_local bool t_ending = false;
+
+struct QueueOwner {
+    std::shared_ptr<ZentThreadQueue> queue = std::make_shared<ZentThreadQueue>();
+    ~QueueOwner() {
+        t_ending = true;
+        t_queue = nullptr;
+        ZentForgetThreadWindows();
+    }
+};
 
 }  // namespace
 
+std::shared_ptr<ZentThreadQueue> ZentCurrentQueueShared() {
+    if (t_queue == nullptr) {
+        if (t_ending) {
+            t_queue = new std::shared_ptr<ZentThreadQueue>(std::make_shared<ZentThreadQueue>());
+        } else {
+            thread_local QueueOwner owner;
+            t_queue = &owner.queue;
+        }
+    }
+    return *t_queue;
+}
+
 ZentThreadQueue& ZentCurrentQueue() {
-    thread_local ZentThreadQueue queue;
-    return queue;
+    if (t_queue == nullptr) {
+        ZentCurrentQueueShared();
+    }
+    return **t_queue;
 }
 
 bool ZentWindowFilterMatches(HWND filter, HWND window) {
@@ -65,19 +97,30 @@ void ZentAddQueueSource(ZentQueueSource source) {
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    ZentThreadQueue& queue = ZentCurrentQueue();
-    if (window != nullptr && queue.windows.find(window) == queue.windows.end()) {
-        return FALSE;
+    std::shared_ptr<ZentThreadQueue> queue;
+    if (window == nullptr) {
+        queue = ZentCurrentQueueShared();
+    } else {
+        ZentWindowRecord record;
+        if (!ZentFindWindow(window, false, &record)) {
+            return FALSE;
+        }
+        queue = std::move(record.queue);
     }
-    if (queue.posted.size() >= ZENT_MAX_POSTED_MESSAGES) {
-        return FALSE;
+    {
+        std::lock_guard hold(queue->lock);
+        if (queue->posted.size() >= ZENT_MAX_POSTED_MESSAGES) {
+            return FALSE;
+        }
+        queue->posted.push_back(MSG{window, message, wParam, lParam, GetTickCount(), POINT{0, 0}});
     }
-    queue.posted.push_back(MSG{window, message, wParam, lParam, GetTickCount(), POINT{0, 0}});
+    queue->arrived.notify_all();
     return TRUE;
 }
 
 void PostQuitMessage(int exitCode) {
     ZentThreadQueue& queue = ZentCurrentQueue();
+    std::lock_guard hold(queue.lock);
     queue.quitPending = true;
     queue.quitCode = exitCode;
 }
@@ -89,43 +132,49 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
     PollSources();
     ZentThreadQueue& queue = ZentCurrentQueue();
     const bool remove = (removeFlags & PM_REMOVE) != 0;
-
-    auto it = std::find_if(queue.posted.begin(), queue.posted.end(), [&](const MSG& m) {
-        return ZentWindowFilterMatches(window, m.hwnd) &&
-               ZentRangeFilterMatches(filterMin, filterMax, m.message);
-    });
-    if (it != queue.posted.end()) {
-        *msg = *it;
-        if (remove) {
-            queue.posted.erase(it);
+    {
+        std::lock_guard hold(queue.lock);
+        auto it = std::find_if(queue.posted.begin(), queue.posted.end(), [&](const MSG& m) {
+            return ZentWindowFilterMatches(window, m.hwnd) &&
+                   ZentRangeFilterMatches(filterMin, filterMax, m.message);
+        });
+        if (it != queue.posted.end()) {
+            *msg = *it;
+            if (remove) {
+                queue.posted.erase(it);
+            }
+            return TRUE;
         }
-        return TRUE;
-    }
-    if (queue.quitPending && ZentRangeFilterMatches(filterMin, filterMax, WM_QUIT)) {
-        *msg = MSG{nullptr, WM_QUIT,        static_cast<WPARAM>(queue.quitCode),
-                   0,       GetTickCount(), POINT{0, 0}};
-        if (remove) {
-            queue.quitPending = false;
+        // The quit request passes every message range, as on the platform: a loop that
+        // reads only some messages must still learn that it is asked to end.
+        if (queue.quitPending) {
+            *msg = MSG{nullptr, WM_QUIT,        static_cast<WPARAM>(queue.quitCode),
+                       0,       GetTickCount(), POINT{0, 0}};
+            if (remove) {
+                queue.quitPending = false;
+            }
+            return TRUE;
         }
-        return TRUE;
     }
     return ZentTakeDueTimer(queue, window, filterMin, filterMax, remove, msg) ? TRUE : FALSE;
 }
 
 BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
-    if (msg == nullptr || !ValidFilter(ZentCurrentQueue(), window)) {
+    if (msg == nullptr || !ValidFilter(window)) {
         return -1;
     }
-    // Nothing can be posted to this queue while we wait here (posting is same-thread),
-    // so the wait only has to watch the clock for timers and the sockets for
-    // notifications: a short sleep, bounded by the next timer's due time.
+    // A post from another thread wakes the wait at once; timers and socket notifications
+    // are looked for at least every few milliseconds.
     constexpr long kPollMilliseconds = 10;
+    ZentThreadQueue& queue = ZentCurrentQueue();
     while (!PeekMessageA(msg, window, filterMin, filterMax, PM_REMOVE)) {
-        long wait = ZentMillisecondsToNextTimer(ZentCurrentQueue());
+        long wait = ZentMillisecondsToNextTimer(queue);
         if (wait < 0 || wait > kPollMilliseconds) {
             wait = kPollMilliseconds;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(wait, 1L)));
+        std::unique_lock hold(queue.lock);
+        queue.arrived.wait_for(hold, std::chrono::milliseconds(std::max(wait, 1L)),
+                               [&] { return !queue.posted.empty() || queue.quitPending; });
     }
     return msg->message == WM_QUIT ? 0 : 1;
 }
@@ -141,17 +190,19 @@ LRESULT DispatchMessageA(const MSG* msg) {
     ZentThreadQueue& queue = ZentCurrentQueue();
     if (msg->message == WM_TIMER && msg->lParam != 0) {
         if (TIMERPROC proc = ZentLiveTimerProc(queue, msg->hwnd, msg->wParam, msg->lParam)) {
+            // A procedure whose code is gone (its library was unloaded) is never called:
+            // its timer is killed instead.
+            if (IsBadCodePtr(reinterpret_cast<FARPROC>(reinterpret_cast<void*>(proc)))) {
+                KillTimer(msg->hwnd, msg->wParam);
+                return 0;
+            }
             proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
             return 0;
         }
     }
-    if (msg->hwnd == nullptr) {
+    ZentWindowRecord record;
+    if (!ZentFindWindow(msg->hwnd, true, &record)) {
         return 0;
     }
-    auto it = queue.windows.find(msg->hwnd);
-    if (it == queue.windows.end()) {
-        return 0;
-    }
-    WNDPROC proc = it->second;
-    return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    return record.proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }

@@ -2,14 +2,17 @@
 //
 // Every thread has its own queue, created on first use. Posted messages come out in the
 // order they were posted; a quit request (PostQuitMessage) comes out once no posted
-// message matches the reader's filter; timer messages (see timer.h) are made up when the
+// message matches the reader's filter, whatever message range the reader asked for;
+// timer messages (see timer.h) are made up when the
 // queue is read, no posted message matches and a timer is due. Each read first polls the
 // sockets registered with WSAAsyncSelect, so their notifications are posted before the
 // read looks at the queue.
 //
-// Same thread only: a window's messages can be posted only on the thread that created
-// it. Window procedures and timer procedures run inside DispatchMessageA and may post,
-// peek, dispatch, set and kill timers and destroy windows re-entrantly.
+// Any thread may post to a window of any thread; the message goes to the queue of the
+// window's thread, and a GetMessageA waiting there wakes at once. Reading, dispatching,
+// timers and PostQuitMessage concern the calling thread's own queue. Window procedures
+// and timer procedures run inside DispatchMessageA and may post, peek, dispatch, set and
+// kill timers and destroy windows re-entrantly.
 #pragma once
 
 #include "platform/win32/windef.h"
@@ -40,9 +43,8 @@ using LPMSG = MSG*;
 // The most posted messages a queue holds; PostMessageA fails beyond it.
 #define ZENT_MAX_POSTED_MESSAGES 10000
 
-// Posts a message to `window` (a window of this thread) or, when `window` is 0, to the
-// thread itself. FALSE when the window is not a live window of this thread or the queue
-// is full.
+// Posts a message to `window` (a live window of any thread) or, when `window` is 0, to
+// the calling thread itself. FALSE when the window is not live or its queue is full.
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Asks the thread's message loop to end: a WM_QUIT with wParam = exitCode is returned by a
@@ -70,7 +72,9 @@ BOOL TranslateMessage(const MSG* msg);
 // thread set for that window and identifier calls that procedure with (hwnd, WM_TIMER,
 // wParam, time); any other message for a live window goes to its window procedure, whose
 // result is returned. A WM_TIMER whose lParam names no live timer procedure is treated as
-// an ordinary message: the value is never called. Thread messages are not delivered (0).
+// an ordinary message: the value is never called. A timer procedure that is no longer
+// executable code (its library was unloaded) is not called either: its timer is killed.
+// Thread messages, and messages for windows of other threads, are not delivered (0).
 LRESULT DispatchMessageA(const MSG* msg);
 
 // For platform modules only: registers a function called at the start of every queue

@@ -1,9 +1,16 @@
-// Internal to platform/win32: the per-thread state behind message.h, window.h and
-// timer.h. Not for use outside these files.
+// Internal to platform/win32: the state behind message.h, window.h and timer.h. Not for
+// use outside these files.
+//
+// Every thread that reads or posts messages has a queue. Other threads reach it through
+// the window registry (PostMessageA to one of its windows), so the posted messages and
+// the quit request are guarded by the queue's lock; timers and the queue's identity are
+// touched by the owning thread only.
 #pragma once
 
+#include <condition_variable>
 #include <deque>
-#include <unordered_map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/win32/message.h"
@@ -18,16 +25,33 @@ struct ZentQueueTimer {
 };
 
 struct ZentThreadQueue {
+    // Guarded by `lock`; `arrived` is signalled on every post.
+    std::mutex lock;
+    std::condition_variable arrived;
     std::deque<MSG> posted;
     bool quitPending = false;
     int quitCode = 0;
-    std::unordered_map<HWND, WNDPROC> windows;
+
+    // Owning thread only.
     std::vector<ZentQueueTimer> timers;
-    UINT_PTR lastThreadTimerId = 0;
 };
 
-// The calling thread's state, created on first use.
+// The calling thread's queue, created on first use. It lives while the thread runs and
+// while another thread still holds it to post.
 ZentThreadQueue& ZentCurrentQueue();
+std::shared_ptr<ZentThreadQueue> ZentCurrentQueueShared();
+
+// Forgets every window of the calling thread (when the thread ends, as the platform
+// destroys a thread's windows with it).
+void ZentForgetThreadWindows();
+
+// The queue and procedure of a live window. With `sameThread`, only a window of the
+// calling thread is found.
+struct ZentWindowRecord {
+    WNDPROC proc = nullptr;
+    std::shared_ptr<ZentThreadQueue> queue;
+};
+bool ZentFindWindow(HWND window, bool sameThread, ZentWindowRecord* out);
 
 // Does `window` (0 = thread message) pass the reader's window filter?
 bool ZentWindowFilterMatches(HWND filter, HWND window);

@@ -14,6 +14,11 @@
 // output channel).
 HMODULE LoadLibraryA(LPCSTR fileName);
 
+// Loads the shared object at an absolute host path (starting with '/'), for tools and tests
+// that take a host path on their own command line; NULL for any other name. Everything
+// else loads by Windows path through LoadLibraryA, which never reaches a host path.
+HMODULE ZentLoadHostLibrary(const char* hostPath);
+
 // The exported procedure named `procName`, or NULL.
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 

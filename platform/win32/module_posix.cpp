@@ -64,6 +64,32 @@ void ZentRegisterBuiltinProc(const char* moduleName, const char* procName, FARPR
     module->procs[procName] = proc;
 }
 
+// Loads the shared object at host path `host`; `name` is what the caller asked for, for
+// the trace line of a failure.
+static HMODULE LoadHostPath(const std::string& host, const char* name) {
+    Registry& r = Modules();
+    // A name without a slash would make dlopen search the library path; the caller means
+    // a file relative to the current directory. A module placed by a symbolic link is
+    // loaded from where its file really is, so that its run path ($ORIGIN) finds the
+    // libraries beside it, as a Windows module finds the DLLs in its own directory.
+    std::string target = host.find('/') == std::string::npos ? "./" + host : host;
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    void* handle = ::dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        CString msg;
+        msg.Format("LoadLibraryA: cannot load %s: %s\n", name, why ? why : "unknown error");
+        OutputDebugStringA(msg);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(r.mutex);
+    ++r.loaded[handle];
+    return reinterpret_cast<HMODULE>(handle);
+}
+
 HMODULE LoadLibraryA(LPCSTR fileName) {
     if (!fileName || !*fileName) {
         return nullptr;
@@ -83,26 +109,14 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
         OutputDebugStringA(msg);
         return nullptr;
     }
-    // A name without a slash would make dlopen search the library path; the caller means
-    // a file relative to the current directory. A module placed by a symbolic link is
-    // loaded from where its file really is, so that its run path ($ORIGIN) finds the
-    // libraries beside it, as a Windows module finds the DLLs in its own directory.
-    std::string target = host.find('/') == std::string::npos ? "./" + host : host;
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
-    void* handle = ::dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = ::dlerror();
-        CString msg;
-        msg.Format("LoadLibraryA: cannot load %s: %s\n", fileName, why ? why : "unknown error");
-        OutputDebugStringA(msg);
+    return LoadHostPath(host, fileName);
+}
+
+HMODULE ZentLoadHostLibrary(const char* hostPath) {
+    if (!hostPath || hostPath[0] != '/') {
         return nullptr;
     }
-    std::lock_guard<std::mutex> lock(r.mutex);
-    ++r.loaded[handle];
-    return reinterpret_cast<HMODULE>(handle);
+    return LoadHostPath(hostPath, hostPath);
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {

@@ -18,17 +18,19 @@ std::string ZentPrefixDir();
 // drive has no root in the prefix (no dosdevices entry, or it names no directory).
 std::string ZentDriveRoot(char letter);
 
-// The host path of a Windows path, or "" when it has none:
+// The host path of a Windows path, or "" when it has none. A Windows path is never a host
+// path: every name is first made absolute as GetFullPathNameA does, so
 //   C:\dir\file   -> <root of C:>/dir/file   (drive letter either case)
-//   C:file        -> relative to the current directory of the process
-//   \dir\file     -> on the current drive (GetCurrentDirectoryA)
-//   /host/path    -> unchanged
-//   dir\file      -> dir/file, relative to the host's current directory
-//   \\server\x    -> "" (network paths have no host mapping)
+//   C:file        -> relative to the current directory of drive C:
+//   \dir\file, /dir/file  -> on the current drive
+//   dir\file      -> relative to the Windows current directory (initially C:\)
+//   ..            -> stops at the drive's root
+//   \\server\x, //server/x  -> "" (network paths have no host mapping)
 //   a drive without a root -> ""
-// Backslashes become slashes. Each component that does not exist under its exact name is
-// matched case-insensitively against its directory, so ZENTGR.INI finds zentgr.ini; a
-// component that matches nothing is kept as written (the file may be about to be made).
+// Trailing dots and blanks of each component are dropped, as Windows drops them. Each
+// component that does not exist under its exact name is matched case-insensitively against
+// its directory, so ZENTGR.INI finds zentgr.ini; a component that matches nothing is kept
+// as written (the file may be about to be made).
 std::string ZentHostPath(const char* windowsPath);
 
 // Copies C:\WINDOWS into `buffer`. Returns its length without the NUL, or the size needed

@@ -183,22 +183,13 @@ std::string ZentHostPath(const char* windowsPath) {
     if (!windowsPath || !*windowsPath) {
         return std::string();
     }
-    if (windowsPath[0] == '/') {
-        return windowsPath;
+    const auto isSep = [](char c) { return c == '\\' || c == '/'; };
+    if (isSep(windowsPath[0]) && isSep(windowsPath[1])) {
+        return std::string();  // \\server\share or //server/share: a network path
     }
-    const bool hasDrive =
-        std::isalpha(static_cast<unsigned char>(windowsPath[0])) && windowsPath[1] == ':';
-    const bool rooted = windowsPath[0] == '\\';
-    if (rooted && windowsPath[1] == '\\') {
-        return std::string();  // network path
-    }
-    if (!hasDrive && !rooted) {
-        std::string mapped = MapComponents(std::string(), SplitComponents(windowsPath));
-        if (EndsWithSeparator(windowsPath)) {
-            mapped += '/';
-        }
-        return mapped;
-    }
+    // Every other name, relative or rooted, resolves through the Windows current
+    // directory to a path under a drive, and ".." stops at that drive's root: a Windows
+    // path never reaches the host's own file system.
     char full[4 * MAX_PATH];
     DWORD n = GetFullPathNameA(windowsPath, sizeof full, full, nullptr);
     if (n == 0 || n >= sizeof full || full[1] != ':') {

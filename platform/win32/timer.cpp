@@ -1,6 +1,7 @@
 #include "platform/win32/timer.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/win32/message_queue.h"
 #include "platform/win32/tick.h"
@@ -20,13 +21,17 @@ ZentQueueTimer* FindTimer(ZentThreadQueue& queue, HWND window, UINT_PTR id) {
     return nullptr;
 }
 
-// Thread timer identifiers count up from 1, skipping 0 and any still in use.
-UINT_PTR NewThreadTimerId(ZentThreadQueue& queue) {
+// Thread timer identifiers are unique in the process, as on the platform: a KillTimer
+// with an identifier that belongs to another thread then finds nothing on this one,
+// instead of killing an unrelated timer that happens to share the number.
+std::atomic<UINT_PTR> g_lastThreadTimerId{0};
+
+UINT_PTR NewThreadTimerId() {
+    UINT_PTR id;
     do {
-        ++queue.lastThreadTimerId;
-    } while (queue.lastThreadTimerId == 0 ||
-             FindTimer(queue, nullptr, queue.lastThreadTimerId) != nullptr);
-    return queue.lastThreadTimerId;
+        id = g_lastThreadTimerId.fetch_add(1, std::memory_order_relaxed) + 1;
+    } while (id == 0);
+    return id;
 }
 
 // Due when the unsigned distance from `due` to `now` is below half the range: the plain
@@ -39,7 +44,7 @@ bool IsDue(DWORD due, DWORD now) {
 
 UINT_PTR SetTimer(HWND window, UINT_PTR idEvent, UINT elapse, TIMERPROC proc) {
     ZentThreadQueue& queue = ZentCurrentQueue();
-    if (window != nullptr && queue.windows.find(window) == queue.windows.end()) {
+    if (ZentWindowRecord record; window != nullptr && !ZentFindWindow(window, true, &record)) {
         return 0;
     }
     elapse = ClampElapse(elapse);
@@ -53,7 +58,7 @@ UINT_PTR SetTimer(HWND window, UINT_PTR idEvent, UINT elapse, TIMERPROC proc) {
     }
     UINT_PTR id = idEvent;
     if (window == nullptr) {
-        id = NewThreadTimerId(queue);
+        id = NewThreadTimerId();
     }
     queue.timers.push_back(ZentQueueTimer{window, id, elapse, proc, due});
     return window != nullptr && id == 0 ? 1 : id;

@@ -5,7 +5,8 @@
 // up for it (wParam = identifier, lParam = timer procedure or 0). Taking it out of the
 // queue sets the next due time to now + elapse, so a late reader gets one message, not a
 // burst. Dispatching it calls the timer procedure, or the window procedure when there is
-// none. Timers belong to the thread that set them.
+// none. Timers belong to the thread that set them: SetTimer and KillTimer act on the
+// calling thread's timers only. Thread timer identifiers are unique in the process.
 #pragma once
 
 #include "platform/win32/windef.h"

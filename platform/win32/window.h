@@ -1,9 +1,9 @@
 // Windows with a window procedure: the little of the window manager that the system needs.
 //
-// Windows belong to the thread that created them and are known only on that thread:
-// IsWindow, PostMessageA and DispatchMessageA on another thread do not see them. This is
-// the same-thread use the platform's window functions are put to here; nothing posts
-// across threads.
+// Windows belong to the thread that created them: their messages go to that thread's
+// queue and their procedures run on it. Any thread may post to a window (PostMessageA)
+// and test it (IsWindow); destroying it, sending to it and its timers belong to its own
+// thread. A thread's windows go when the thread ends.
 #pragma once
 
 #include "platform/win32/windef.h"
@@ -23,10 +23,11 @@ HWND ZentCreateWindow(WNDPROC proc);
 // `window` is not a window of this thread. A window procedure may destroy its own window.
 BOOL DestroyWindow(HWND window);
 
-// TRUE when `window` is a live window of the calling thread.
+// TRUE when `window` is a live window of any thread.
 BOOL IsWindow(HWND window);
 
-// Calls the window procedure at once (no queue). 0 when `window` is not a live window.
+// Calls the window procedure at once (no queue). 0 when `window` is not a live window of
+// the calling thread (sending across threads is not offered: post instead).
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Default processing for messages a window procedure does not handle: nothing, result 0.

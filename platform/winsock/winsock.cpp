@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/winsock/winsock_internal.h"
 #include "platform/winsock/winsock_sys.h"
@@ -10,6 +13,27 @@
 namespace {
 
 std::atomic<int> g_startups{0};
+
+// The sockets made and not yet closed. The last WSACleanup closes them, as the platform
+// does; closesocket takes only these. Changes of the start-up count to and from 0 happen
+// under the same lock, so a socket made after a restart is never closed by the clean-up
+// that came before it.
+std::mutex g_socketsMutex;
+std::unordered_set<int>& OpenSockets() {
+    static auto* sockets = new std::unordered_set<int>;  // outlives every static destructor
+    return *sockets;
+}
+
+void NoteOpened(int fd) {
+    std::lock_guard lock(g_socketsMutex);
+    OpenSockets().insert(fd);
+}
+
+// Takes the socket out of the open set; false when it was not there.
+bool NoteClosing(int fd) {
+    std::lock_guard lock(g_socketsMutex);
+    return OpenSockets().erase(fd) > 0;
+}
 
 // Sockets are file descriptors; anything that does not fit an int is no socket.
 bool ToDescriptor(SOCKET s, int* fd) {
@@ -102,18 +126,30 @@ int WSAStartup(WORD versionRequested, WSADATA* data) {
         return WSAVERNOTSUPPORTED;
     }
     data->wVersion = requested > highest ? ZENT_WINSOCK_HIGHEST_VERSION : versionRequested;
+    std::lock_guard lock(g_socketsMutex);
     g_startups.fetch_add(1, std::memory_order_acq_rel);
     return 0;
 }
 
 int WSACleanup() {
-    int count = g_startups.load(std::memory_order_acquire);
-    while (count > 0) {
-        if (g_startups.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
-            return Succeed(0);
+    std::vector<int> closing;
+    {
+        std::lock_guard lock(g_socketsMutex);
+        int count = g_startups.load(std::memory_order_acquire);
+        if (count <= 0) {
+            return ZentFail(WSANOTINITIALISED);
+        }
+        g_startups.store(count - 1, std::memory_order_release);
+        if (count == 1) {
+            closing.assign(OpenSockets().begin(), OpenSockets().end());
+            OpenSockets().clear();
         }
     }
-    return ZentFail(WSANOTINITIALISED);
+    for (int fd : closing) {
+        ZentAsyncForget(static_cast<SOCKET>(fd));
+        zent_sys::Close(fd);
+    }
+    return Succeed(0);
 }
 
 SOCKET socket(int af, int type, int protocol) {
@@ -129,6 +165,7 @@ SOCKET socket(int af, int type, int protocol) {
         ZentFailFromErrno();
         return INVALID_SOCKET;
     }
+    NoteOpened(fd);
     WSASetLastError(0);
     return static_cast<SOCKET>(fd);
 }
@@ -165,6 +202,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length) {
     if (length != nullptr && address != nullptr) {
         *length = sizeof(sockaddr_in);
     }
+    NoteOpened(result);
     WSASetLastError(0);
     return static_cast<SOCKET>(result);
 }
@@ -219,8 +257,12 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
     if (buffer == nullptr && length > 0) {
         return ZentFail(WSAEFAULT);
     }
-    const long received = zent_sys::Recv(fd, buffer, ClampLength(length), flags);
-    return received < 0 ? ZentFailFromErrno() : Succeed(static_cast<int>(received));
+    bool truncated = false;
+    const long received = zent_sys::Recv(fd, buffer, ClampLength(length), flags, &truncated);
+    if (received < 0) {
+        return ZentFailFromErrno();
+    }
+    return truncated ? ZentFail(WSAEMSGSIZE) : Succeed(static_cast<int>(received));
 }
 
 int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* to, int toLength) {
@@ -233,6 +275,10 @@ int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* 
     }
     if (!IsInetAddress(to, toLength)) {
         return SOCKET_ERROR;
+    }
+    // The host system takes 0.0.0.0 for the local host; the platform refuses it.
+    if (reinterpret_cast<const sockaddr_in*>(to)->sin_addr.s_addr == INADDR_ANY) {
+        return ZentFail(WSAEADDRNOTAVAIL);
     }
     if (buffer == nullptr && length > 0) {
         return ZentFail(WSAEFAULT);
@@ -263,14 +309,16 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
     if (buffer == nullptr && length > 0) {
         return ZentFail(WSAEFAULT);
     }
-    const long received = zent_sys::RecvFrom(fd, buffer, ClampLength(length), flags, from);
+    bool truncated = false;
+    const long received =
+        zent_sys::RecvFrom(fd, buffer, ClampLength(length), flags, from, &truncated);
     if (received < 0) {
         return ZentFailFromErrno();
     }
     if (from != nullptr) {
         *fromLength = sizeof(sockaddr_in);
     }
-    return Succeed(static_cast<int>(received));
+    return truncated ? ZentFail(WSAEMSGSIZE) : Succeed(static_cast<int>(received));
 }
 
 int getsockname(SOCKET s, sockaddr* name, int* length) {
@@ -377,15 +425,111 @@ int closesocket(SOCKET s) {
     if (!Enter(s, &fd)) {
         return SOCKET_ERROR;
     }
+    if (!NoteClosing(fd)) {
+        return ZentFail(WSAENOTSOCK);
+    }
     ZentAsyncForget(s);
     return zent_sys::Close(fd) == 0 ? Succeed(0) : ZentFailFromErrno();
 }
+
+int ZentFdIsSet(SOCKET s, const ZentFdSet* set) {
+    if (set == nullptr) {
+        return FALSE;
+    }
+    const UINT count = set->fd_count < FD_SETSIZE ? set->fd_count : FD_SETSIZE;
+    for (UINT i = 0; i < count; ++i) {
+        if (set->fd_array[i] == s) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void ZentFdSetAdd(SOCKET s, ZentFdSet* set) {
+    if (set == nullptr || ZentFdIsSet(s, set) || set->fd_count >= FD_SETSIZE) {
+        return;
+    }
+    set->fd_array[set->fd_count++] = s;
+}
+
+void ZentFdSetRemove(SOCKET s, ZentFdSet* set) {
+    if (set == nullptr) {
+        return;
+    }
+    const UINT count = set->fd_count < FD_SETSIZE ? set->fd_count : FD_SETSIZE;
+    UINT kept = 0;
+    for (UINT i = 0; i < count; ++i) {
+        if (set->fd_array[i] != s) {
+            set->fd_array[kept++] = set->fd_array[i];
+        }
+    }
+    set->fd_count = kept;
+}
+
+namespace {
+
+// The entry of descriptor `fd` among `entries`, added when missing.
+zent_sys::WaitEntry& EntryFor(std::vector<zent_sys::WaitEntry>& entries, int fd) {
+    for (auto& entry : entries) {
+        if (entry.fd == fd) {
+            return entry;
+        }
+    }
+    entries.push_back(zent_sys::WaitEntry{});
+    entries.back().fd = fd;
+    return entries.back();
+}
+
+// Adds the sockets of `set` to `entries`, marking what to wait for. False (with
+// WSAENOTSOCK) when one names no socket.
+bool Collect(const ZentFdSet* set, bool zent_sys::WaitEntry::*want,
+             std::vector<zent_sys::WaitEntry>& entries) {
+    if (set == nullptr) {
+        return true;
+    }
+    const UINT count = set->fd_count < FD_SETSIZE ? set->fd_count : FD_SETSIZE;
+    for (UINT i = 0; i < count; ++i) {
+        int fd;
+        if (!ToDescriptor(set->fd_array[i], &fd)) {
+            ZentFail(WSAENOTSOCK);
+            return false;
+        }
+        EntryFor(entries, fd).*want = true;
+    }
+    return true;
+}
+
+// Cuts `set` down to the sockets whose `result` is true; returns how many stay.
+int Keep(ZentFdSet* set, bool zent_sys::WaitEntry::*result,
+         std::vector<zent_sys::WaitEntry>& entries) {
+    if (set == nullptr) {
+        return 0;
+    }
+    const UINT count = set->fd_count < FD_SETSIZE ? set->fd_count : FD_SETSIZE;
+    UINT kept = 0;
+    for (UINT i = 0; i < count; ++i) {
+        if (EntryFor(entries, static_cast<int>(set->fd_array[i])).*result) {
+            set->fd_array[kept++] = set->fd_array[i];
+        }
+    }
+    set->fd_count = kept;
+    return static_cast<int>(kept);
+}
+
+}  // namespace
 
 int ZentSelect(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const timeval* timeout) {
     if (!ZentRequireStartup()) {
         return SOCKET_ERROR;
     }
     if (int injected; ZentTakeSocketFault(ZentSocketCall::Select, &injected)) {
+        if (injected == ZENT_SELECT_ALL_READY) {
+            int ready = 0;
+            for (const fd_set* set : {readfds, writefds, exceptfds}) {
+                ready += set != nullptr ? static_cast<int>(set->fd_count) : 0;
+            }
+            return Succeed(ready);
+        }
         if (injected != 0) {
             return ZentFail(injected);
         }
@@ -400,6 +544,28 @@ int ZentSelect(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const 
     if (timeout != nullptr && (timeout->tv_sec < 0 || timeout->tv_usec < 0)) {
         return ZentFail(WSAEINVAL);
     }
-    const int ready = zent_sys::Select(readfds, writefds, exceptfds, timeout);
-    return ready < 0 ? ZentFailFromErrno() : Succeed(ready);
+    std::vector<zent_sys::WaitEntry> entries;
+    if (!Collect(readfds, &zent_sys::WaitEntry::wantRead, entries) ||
+        !Collect(writefds, &zent_sys::WaitEntry::wantWrite, entries) ||
+        !Collect(exceptfds, &zent_sys::WaitEntry::wantExcept, entries)) {
+        return SOCKET_ERROR;
+    }
+    if (entries.empty()) {
+        return ZentFail(WSAEINVAL);
+    }
+    const long long limit =
+        timeout == nullptr ? -1
+                           : static_cast<long long>(timeout->tv_sec) * 1000000 + timeout->tv_usec;
+    if (zent_sys::WaitMany(entries.data(), entries.size(), limit) < 0) {
+        return ZentFailFromErrno();
+    }
+    for (const auto& entry : entries) {
+        if (entry.invalid) {
+            return ZentFail(WSAENOTSOCK);
+        }
+    }
+    const int ready = Keep(readfds, &zent_sys::WaitEntry::readable, entries) +
+                      Keep(writefds, &zent_sys::WaitEntry::writable, entries) +
+                      Keep(exceptfds, &zent_sys::WaitEntry::exceptional, entries);
+    return Succeed(ready);
 }

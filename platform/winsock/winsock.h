@@ -3,9 +3,9 @@
 //
 // Include this header instead of the POSIX socket headers, never beside them in one
 // source file: it declares the Windows forms of the same names (sockaddr_in, hostent,
-// htons, socket, ...). fd_set, timeval and the FD_* macros are the C library's, which
-// every C++ source sees already; `select` is routed to ZentSelect by a macro because the
-// C library's select is always declared too.
+// htons, socket, fd_set, ...). timeval is the C library's. The C library declares its own
+// fd_set, FD_* macros and select in every C++ source, so this header renames fd_set and
+// select to its own by macros and replaces the FD_* macros.
 //
 // Widths: a Windows `u_long` is 32 bits, the C library's is 64, so 32-bit values use
 // ULONG here. Socket calls other than the pure conversions (htons, inet_addr, ...) and
@@ -95,7 +95,9 @@ using LPWSADATA = WSADATA*;
 // `data`); it does not set WSAGetLastError.
 int WSAStartup(WORD versionRequested, WSADATA* data);
 
-// Takes one start-up back. SOCKET_ERROR with WSANOTINITIALISED when the count is 0.
+// Takes one start-up back. The last one closes every socket still open (as the
+// platform does), so a socket closed after it is not leaked: closesocket then fails with
+// WSANOTINITIALISED. SOCKET_ERROR with WSANOTINITIALISED when the count is 0.
 int WSACleanup();
 
 // The number of start-ups not yet taken back (for tests and diagnostics).
@@ -180,7 +182,10 @@ USHORT ntohs(USHORT value);
 ULONG htonl(ULONG value);
 ULONG ntohl(ULONG value);
 
-// Dotted IPv4 text to an address in network order; INADDR_NONE for anything else.
+// Dotted IPv4 text to an address in network order; INADDR_NONE for anything else. Only
+// the four-part decimal form is taken: the platform's shorter forms ("10.1" for
+// 10.0.0.1) and octal or hexadecimal parts give INADDR_NONE here, so a number that
+// looks like a decimal address always means what it says.
 ULONG inet_addr(const char* text);
 // Dotted text of an address; a per-thread buffer, overwritten by the next call.
 char* inet_ntoa(in_addr address);
@@ -246,6 +251,9 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length);
 int connect(SOCKET s, const sockaddr* name, int length);
 int send(SOCKET s, const char* buffer, int length, int flags);
 int recv(SOCKET s, char* buffer, int length, int flags);
+// sendto refuses the address 0.0.0.0 with WSAEADDRNOTAVAIL, as the platform does (the
+// host system would deliver it to the local host). A datagram longer than the buffer of
+// recv or recvfrom fills the buffer and fails with WSAEMSGSIZE; the rest is lost.
 int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* to, int toLength);
 int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength);
 int getsockname(SOCKET s, sockaddr* name, int* length);
@@ -255,16 +263,53 @@ int getsockopt(SOCKET s, int level, int option, char* value, int* length);
 int shutdown(SOCKET s, int how);
 // FIONBIO (*argp non-zero: non-blocking) and FIONREAD (*argp = bytes waiting).
 int ioctlsocket(SOCKET s, LONG command, ULONG* argp);
-// Closes the socket and drops its WSAAsyncSelect registration. Never repeated on EINTR:
-// the descriptor may already be gone and reused.
+// Closes the socket and drops its WSAAsyncSelect registration. Only sockets made by
+// socket() or accept() and not yet closed are taken (WSAENOTSOCK else), so a stale handle
+// never closes a descriptor that something else now owns. Never repeated on EINTR: the
+// descriptor may already be gone and reused.
 int closesocket(SOCKET s);
 
+// Socket sets as the platform has them: a count and an array of sockets, so any socket
+// fits whatever its number (the C library's sets hold descriptors below 1024 only). A set
+// holds at most FD_SETSIZE sockets; a caller may define ZENT_FD_SETSIZE before including
+// this header for larger sets. FD_SET ignores a socket already present or one more than
+// the set holds; FD_CLR keeps the order of the others.
+#ifndef ZENT_FD_SETSIZE
+#define ZENT_FD_SETSIZE 64
+#endif
+struct ZentFdSet {
+    UINT fd_count;
+    SOCKET fd_array[ZENT_FD_SETSIZE];
+};
+#undef fd_set
+#define fd_set ZentFdSet
+#undef FD_SETSIZE
+#define FD_SETSIZE ZENT_FD_SETSIZE
+
+// The functions behind FD_ISSET (TRUE when `s` is in `set`), FD_SET and FD_CLR.
+int ZentFdIsSet(SOCKET s, const ZentFdSet* set);
+void ZentFdSetAdd(SOCKET s, ZentFdSet* set);
+void ZentFdSetRemove(SOCKET s, ZentFdSet* set);
+
+#undef FD_SET
+#undef FD_CLR
+#undef FD_ISSET
+#undef FD_ZERO
+#define FD_SET(s, set) ZentFdSetAdd(static_cast<SOCKET>(s), (set))
+#define FD_CLR(s, set) ZentFdSetRemove(static_cast<SOCKET>(s), (set))
+#define FD_ISSET(s, set) ZentFdIsSet(static_cast<SOCKET>(s), (set))
+#define FD_ZERO(set) ((set)->fd_count = 0)
+
 // Waits until one of the sockets in the sets is ready or `timeout` passes (null: no limit);
-// `nfds` is ignored, as on the platform. Returns the number of ready sockets (the sets are
-// cut down to them), 0 on time-out, or SOCKET_ERROR; all three sets empty is WSAEINVAL.
-// An interrupted wait is resumed for the time that is left.
+// `nfds` is ignored, as on the platform. Readable covers a waiting datagram or stream
+// data, a connection to accept, and a stream closed or reset by the peer; writable a
+// socket that can send; the exception set a failed connection attempt or urgent data.
+// Returns the number of ready sockets counted once per set (the sets are cut down to
+// them), 0 on time-out, or SOCKET_ERROR: WSAEINVAL when all three sets are empty,
+// WSAENOTSOCK when one names no socket. An interrupted wait is resumed for the time left.
 int ZentSelect(int nfds, fd_set* readfds, fd_set* writefds, fd_set* exceptfds,
                const timeval* timeout);
+#undef select
 #define select ZentSelect
 
 // ---- Asynchronous notification ----

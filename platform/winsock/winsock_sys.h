@@ -5,8 +5,6 @@
 // restarts itself after EINTR where that is safe.
 #pragma once
 
-#include <sys/select.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +20,10 @@ int Listen(int fd, int backlog);
 int Accept(int fd, void* address);  // address may be null
 int Connect(int fd, const void* address);
 long Send(int fd, const void* buffer, std::size_t length, int flags);
-long Recv(int fd, void* buffer, std::size_t length, int flags);
+// Recv and RecvFrom set *truncated when a datagram was longer than the buffer.
+long Recv(int fd, void* buffer, std::size_t length, int flags, bool* truncated);
 long SendTo(int fd, const void* buffer, std::size_t length, int flags, const void* to);
-long RecvFrom(int fd, void* buffer, std::size_t length, int flags, void* from);
+long RecvFrom(int fd, void* buffer, std::size_t length, int flags, void* from, bool* truncated);
 int GetSockName(int fd, void* address);
 int GetPeerName(int fd, void* address);
 // Level and option are the platform's numbers (SOL_SOCKET = 0xffff, ...); unknown ones
@@ -36,9 +35,22 @@ int Shutdown(int fd, int how);
 int SetNonBlocking(int fd, bool on);
 int BytesReadable(int fd, std::uint32_t* count);
 
-// select over the three sets with the highest set descriptor computed here; an
-// interrupted wait is resumed for the time left. timeout null = no limit.
-int Select(fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const timeval* timeout);
+// Waits for several descriptors at once (poll), with no limit on descriptor numbers.
+// `want*` say what to wait for; the `*` results what happened. An interrupted wait is
+// resumed for the time left. timeoutMicros < 0 = no limit. Returns the number of entries
+// with any result, 0 on time-out, or -1 with errno; an entry that names no open
+// descriptor sets `invalid`.
+struct WaitEntry {
+    int fd = -1;
+    bool wantRead = false;
+    bool wantWrite = false;
+    bool wantExcept = false;
+    bool readable = false;
+    bool writable = false;
+    bool exceptional = false;
+    bool invalid = false;
+};
+int WaitMany(WaitEntry* entries, std::size_t count, long long timeoutMicros);
 
 // Readiness of one descriptor without waiting.
 struct Readiness {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -180,12 +181,29 @@ long Send(int fd, const void* buffer, std::size_t length, int flags) {
     return result;
 }
 
-long Recv(int fd, void* buffer, std::size_t length, int flags) {
+namespace {
+
+// One receive through recvmsg, which tells whether the datagram was cut to the buffer.
+long ReceiveMessage(int fd, void* buffer, std::size_t length, int flags, sockaddr_in* from,
+                    bool* truncated) {
+    iovec part{buffer, length};
+    msghdr message{};
+    message.msg_name = from;
+    message.msg_namelen = from != nullptr ? sizeof *from : 0;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
     long result;
     do {
-        result = ::recv(fd, buffer, length, flags);
+        result = ::recvmsg(fd, &message, flags);
     } while (result < 0 && errno == EINTR);
+    *truncated = result >= 0 && (message.msg_flags & MSG_TRUNC) != 0;
     return result;
+}
+
+}  // namespace
+
+long Recv(int fd, void* buffer, std::size_t length, int flags, bool* truncated) {
+    return ReceiveMessage(fd, buffer, length, flags, nullptr, truncated);
 }
 
 long SendTo(int fd, const void* buffer, std::size_t length, int flags, const void* to) {
@@ -198,14 +216,9 @@ long SendTo(int fd, const void* buffer, std::size_t length, int flags, const voi
     return result;
 }
 
-long RecvFrom(int fd, void* buffer, std::size_t length, int flags, void* from) {
+long RecvFrom(int fd, void* buffer, std::size_t length, int flags, void* from, bool* truncated) {
     sockaddr_in host{};
-    socklen_t hostLength = sizeof host;
-    long result;
-    do {
-        result =
-            ::recvfrom(fd, buffer, length, flags, reinterpret_cast<sockaddr*>(&host), &hostLength);
-    } while (result < 0 && errno == EINTR);
+    const long result = ReceiveMessage(fd, buffer, length, flags, &host, truncated);
     if (result >= 0) {
         FromHost(host, from);
     }
@@ -341,49 +354,49 @@ int BytesReadable(int fd, std::uint32_t* count) {
     return 0;
 }
 
-int Select(fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const timeval* timeout) {
-    int highest = -1;
-    for (int fd = 0; fd < FD_SETSIZE; ++fd) {
-        if ((readfds != nullptr && FD_ISSET(fd, readfds)) ||
-            (writefds != nullptr && FD_ISSET(fd, writefds)) ||
-            (exceptfds != nullptr && FD_ISSET(fd, exceptfds))) {
-            highest = fd;
+int WaitMany(WaitEntry* entries, std::size_t count, long long timeoutMicros) {
+    std::vector<pollfd> polled(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        short events = 0;
+        if (entries[i].wantRead)
+            events |= POLLIN;
+        if (entries[i].wantWrite)
+            events |= POLLOUT;
+        if (entries[i].wantExcept)
+            events |= POLLPRI;
+        polled[i] = pollfd{entries[i].fd, events, 0};
+    }
+    const long long deadline = timeoutMicros < 0 ? 0 : NowMicroseconds() + timeoutMicros;
+    int result;
+    for (;;) {
+        int waitMs = -1;
+        if (timeoutMicros >= 0) {
+            const long long remaining = deadline - NowMicroseconds();
+            // Round up, so that a wait never ends before its time is up.
+            waitMs = remaining <= 0 ? 0 : static_cast<int>((remaining + 999) / 1000);
+        }
+        result = ::poll(polled.data(), polled.size(), waitMs);
+        if (result >= 0 || errno != EINTR) {
+            break;
         }
     }
-    if (highest < 0) {
-        errno = EINVAL;
+    if (result < 0) {
         return -1;
     }
-    const fd_set emptySet{};
-    const fd_set readCopy = readfds != nullptr ? *readfds : emptySet;
-    const fd_set writeCopy = writefds != nullptr ? *writefds : emptySet;
-    const fd_set exceptCopy = exceptfds != nullptr ? *exceptfds : emptySet;
-    const long long limit =
-        timeout == nullptr ? -1
-                           : static_cast<long long>(timeout->tv_sec) * 1000000 + timeout->tv_usec;
-    const long long deadline = limit < 0 ? 0 : NowMicroseconds() + limit;
-    for (;;) {
-        timeval left{};
-        if (limit >= 0) {
-            long long remaining = deadline - NowMicroseconds();
-            if (remaining < 0) {
-                remaining = 0;
-            }
-            left.tv_sec = static_cast<time_t>(remaining / 1000000);
-            left.tv_usec = static_cast<suseconds_t>(remaining % 1000000);
+    int ready = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const short got = polled[i].revents;
+        WaitEntry& entry = entries[i];
+        entry.invalid = (got & POLLNVAL) != 0;
+        // A closed or failed connection reads as readable (the read then reports it).
+        entry.readable = entry.wantRead && (got & (POLLIN | POLLHUP | POLLERR)) != 0;
+        entry.writable = entry.wantWrite && (got & POLLOUT) != 0;
+        entry.exceptional = entry.wantExcept && (got & (POLLPRI | POLLERR)) != 0;
+        if (entry.invalid || entry.readable || entry.writable || entry.exceptional) {
+            ++ready;
         }
-        const int result =
-            ::select(highest + 1, readfds, writefds, exceptfds, limit >= 0 ? &left : nullptr);
-        if (result >= 0 || errno != EINTR) {
-            return result;
-        }
-        if (readfds != nullptr)
-            *readfds = readCopy;
-        if (writefds != nullptr)
-            *writefds = writeCopy;
-        if (exceptfds != nullptr)
-            *exceptfds = exceptCopy;
     }
+    return ready;
 }
 
 bool Poll(int fd, Readiness* out) {

@@ -2,7 +2,10 @@
 //
 // Every coder function that returns a status returns SNMP_CODER_OK (0) or one of the
 // negative codes below. Constructors that return a pointer return null instead; the reasons
-// they can fail are the ones listed with each of them.
+// they can fail are the ones listed with each of them. These codes stay inside the
+// library: the request engine and the text conversion translate every one of them into
+// their own statuses (-100, -6044, -6046, -6048, -6050, ...), so no caller of those ever
+// sees a -70xx code.
 #pragma once
 
 #include "platform/win32/windef.h"

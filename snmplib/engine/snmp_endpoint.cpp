@@ -61,6 +61,15 @@ LONG nms_snmp_open(SnmpEndpoint* endpoint) noexcept {
     SOCKET s = CreateSocket(std::atoi(protocol));
     if (s == INVALID_SOCKET)
         return SocketFailure(WSAGetLastError());
+    // The wait reads only after select reports the socket readable, but readable is no
+    // promise (a datagram that fails its checksum is dropped on reading): a receive must
+    // never block the thread's message loop.
+    ULONG nonBlocking = 1;
+    if (ioctlsocket(s, FIONBIO, &nonBlocking) == SOCKET_ERROR) {
+        LONG failure = SocketFailure(WSAGetLastError());
+        closesocket(s);
+        return failure;
+    }
     endpoint->socket = s;
 
     if (endpoint->mode == SNMP_MODE_NOTIFY &&

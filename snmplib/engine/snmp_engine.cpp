@@ -76,8 +76,30 @@ class Batches {
 struct MergeState {
     const SnmpCallback* caller;
     SnmpPdu* merged;
-    LONG status;  // last status the exchange reported, or the merging failure
+    LONG status;   // last status the exchange reported, or the merging failure
+    DWORD offset;  // variables of the whole request before the current batch
 };
+
+DWORD CountVariables(const SnmpPdu* pdu) {
+    DWORD n = 0;
+    for (const SnmpVarBind* bind = pdu->first; bind != nullptr; bind = bind->next)
+        ++n;
+    return n;
+}
+
+// The first error an agent reports for a batch (other than the noSuchName of a one-name
+// batch, which becomes a marked variable) is the error of the whole request: the merged
+// answer carries it, with the index counted over the whole request (0 when the agent's
+// index names no variable of the batch).
+void CarryError(SnmpPdu* merged, const SnmpPdu* batch, const SnmpPdu* response, DWORD offset) {
+    if (merged->errorStatus != SNMP_ERR_NOERROR || response->errorStatus == SNMP_ERR_NOERROR)
+        return;
+    merged->errorStatus = response->errorStatus;
+    const LONG index = response->errorIndex;
+    const DWORD inBatch = CountVariables(batch);
+    merged->errorIndex =
+        index >= 1 && static_cast<DWORD>(index) <= inBatch ? static_cast<LONG>(offset) + index : 0;
+}
 
 LONG AppendCopy(SnmpPdu* merged, const SnmpVarBind* bind) {
     SnmpVarBind* copy = snmp_varbind_copy(bind);
@@ -87,7 +109,7 @@ LONG AppendCopy(SnmpPdu* merged, const SnmpVarBind* bind) {
     return NMS_SNMP_OK;
 }
 
-LONG Merge(SnmpPdu* merged, const SnmpPdu* batch, const SnmpPdu* response) {
+LONG Merge(SnmpPdu* merged, const SnmpPdu* batch, const SnmpPdu* response, DWORD offset) {
     if (merged->type != SNMP_PDU_RESPONSE || response->type != SNMP_PDU_RESPONSE)
         return NMS_SNMP_ERR_MERGE;
     if (response->errorStatus == SNMP_ERR_NOSUCHNAME) {
@@ -101,6 +123,7 @@ LONG Merge(SnmpPdu* merged, const SnmpPdu* batch, const SnmpPdu* response) {
         snmp_pdu_append(merged, copy);
         return NMS_SNMP_OK;
     }
+    CarryError(merged, batch, response, offset);
     for (const SnmpVarBind* bind = response->first; bind != nullptr; bind = bind->next) {
         LONG status = AppendCopy(merged, bind);
         if (status != NMS_SNMP_OK)
@@ -121,7 +144,7 @@ void BatchCallback(LONG status, SnmpTarget* target, SnmpRequestContext* context,
             break;
         case NMS_SNMP_OK:
             if (response != nullptr) {
-                state->status = Merge(state->merged, context->request, response);
+                state->status = Merge(state->merged, context->request, response, state->offset);
             }
             break;
         default:
@@ -145,7 +168,7 @@ LONG RunBatches(SnmpEndpoint* endpoint, SnmpTarget* target, SnmpPdu* request,
         return status;
 
     SnmpRequestContext whole{endpoint, request};
-    MergeState state{callback, merged, NMS_SNMP_OK};
+    MergeState state{callback, merged, NMS_SNMP_OK, 0};
     SnmpCallback internal{&BatchCallback, reinterpret_cast<DWORD_PTR>(&state)};
     bool first = true;
     for (SnmpPdu* batch : batches.pdus()) {
@@ -178,6 +201,7 @@ LONG RunBatches(SnmpEndpoint* endpoint, SnmpTarget* target, SnmpPdu* request,
             snmp_pdu_free(merged);
             return state.status;
         }
+        state.offset += CountVariables(batch);
     }
     callback->function(NMS_SNMP_OK, target, &whole, merged, callback->userValue);
     return NMS_SNMP_OK;

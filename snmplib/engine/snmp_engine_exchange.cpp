@@ -131,18 +131,61 @@ bool HandleDatagram(SnmpRequestContext* context, SnmpTarget* target, const SnmpC
     return true;
 }
 
+// What one look at the socket found.
+enum class Look {
+    kIdle,      // nothing readable
+    kNothing,   // a datagram that is not the answer was read and dropped
+    kAnswered,  // *result holds the exchange's result (the callback has been called)
+    kFailed,    // *result holds the failure status (SOCKET_ERROR: select failed)
+};
+
+// Waits up to sliceMs for the socket to become readable and reads one datagram.
+Look LookAtSocket(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback* callback,
+                  DWORD batchSize, DWORD sliceMs, LONG* result) {
+    SnmpEndpoint* endpoint = context->endpoint;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(endpoint->socket, &readable);
+    timeval limit{static_cast<long>(sliceMs / 1000), static_cast<long>(sliceMs % 1000) * 1000};
+    int ready = select(0, &readable, nullptr, nullptr, &limit);
+    if (ready == SOCKET_ERROR) {
+        *result = SOCKET_ERROR;
+        return Look::kFailed;
+    }
+    if (ready == 0)
+        return Look::kIdle;
+    Received datagram;
+    LONG received = ReceiveDatagram(endpoint, &datagram);
+    // Readable is no promise: a datagram dropped on reading (bad checksum) leaves nothing.
+    if (received == NMS_SNMP_ERR_WOULD_BLOCK)
+        return Look::kIdle;
+    if (received != NMS_SNMP_OK) {
+        Notify(callback, received, target, context, nullptr);
+        *result = received;
+        return Look::kAnswered;
+    }
+    if (HandleDatagram(context, target, callback, batchSize, datagram, result))
+        return Look::kAnswered;
+    return Look::kNothing;
+}
+
+// Most datagrams read without waiting once the time is up, so that an answer that came as
+// the timer fired still counts, while a flood cannot hold the wait open.
+constexpr int kLastLookDatagrams = 64;
+
 // Waits for the answer to the datagram just sent, dispatching the thread's messages, for
-// target->timeout seconds measured by the timer service.
+// target->timeout seconds measured by the timer service. The tick count bounds the wait as
+// well (one service tick later), so the wait ends even on a thread whose service ticks do
+// not come.
 WaitEnd Wait(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback* callback,
              DWORD batchSize, LONG* result) {
-    SnmpEndpoint* endpoint = context->endpoint;
     // A time-out of 0 would arm a timer that never fires: every attempt waits at least a
     // second.
     unsigned long long seconds =
         target->timeout > 0 ? static_cast<unsigned long long>(target->timeout) : 1;
     unsigned long long interval = seconds * 1000;
-    if (interval > 0xFFFFFFFFull)
-        interval = 0xFFFFFFFFull;
+    if (interval > 0x7FFFFFFFull - NMS_TIMER_TICK_MS)
+        interval = 0x7FFFFFFFull - NMS_TIMER_TICK_MS;
     volatile LONG fired = 0;
     LONG timer = nms_timer_create(nullptr, 0, static_cast<DWORD>(interval), &WaitTimerFired, 0,
                                   reinterpret_cast<DWORD_PTR>(&fired));
@@ -150,12 +193,34 @@ WaitEnd Wait(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback
         *result = NMS_SNMP_ERR_TIMER;
         return WaitEnd::kFailed;
     }
+    const DWORD started = GetTickCount();
+    const DWORD limitMs = static_cast<DWORD>(interval) + NMS_TIMER_TICK_MS;
     // Every way out below cancels the timer unless it has fired (its callback cancelled it
-    // then, and the handle may already belong to another timer).
+    // then, and the handle may already belong to another timer), and stops the timer
+    // service when nothing else uses it: nothing of a finished request stays armed.
     auto finish = [&](WaitEnd end) {
         if (!fired)
             nms_timer_cancel(timer);
+        nms_timer_stop_if_idle();
         return end;
+    };
+    auto timeIsUp = [&] { return fired || GetTickCount() - started >= limitMs; };
+    // The time is up: look at the socket once more, without waiting, before giving up.
+    auto lastLook = [&]() {
+        for (int i = 0; i < kLastLookDatagrams; ++i) {
+            switch (LookAtSocket(context, target, callback, batchSize, 0, result)) {
+                case Look::kAnswered:
+                    return finish(WaitEnd::kAnswered);
+                case Look::kFailed:
+                    return finish(WaitEnd::kFailed);
+                case Look::kNothing:
+                    continue;  // the answer may be queued behind it
+                case Look::kIdle:
+                    break;
+            }
+            break;
+        }
+        return finish(WaitEnd::kTimedOut);
     };
 
     DWORD lastNotice = GetTickCount();
@@ -172,39 +237,29 @@ WaitEnd Wait(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-        if (fired)
-            return finish(WaitEnd::kTimedOut);
+        if (timeIsUp())
+            return lastLook();
 
         DWORD sinceNotice = GetTickCount() - lastNotice;
         DWORD slice = sinceNotice >= kNoticeIntervalMs ? 0 : kNoticeIntervalMs - sinceNotice;
         if (slice > kSliceMs)
             slice = kSliceMs;
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(static_cast<int>(endpoint->socket), &readable);
-        timeval limit{0, static_cast<long>(slice) * 1000};
-        int ready = select(0, &readable, nullptr, nullptr, &limit);
-        if (ready == SOCKET_ERROR) {
-            *result = SOCKET_ERROR;
-            return finish(WaitEnd::kFailed);
-        }
-        if (ready > 0) {
-            Received datagram;
-            LONG received = ReceiveDatagram(endpoint, &datagram);
-            if (received != NMS_SNMP_OK) {
-                Notify(callback, received, target, context, nullptr);
-                *result = received;
+        switch (LookAtSocket(context, target, callback, batchSize, slice, result)) {
+            case Look::kAnswered:
                 return finish(WaitEnd::kAnswered);
-            }
-            if (HandleDatagram(context, target, callback, batchSize, datagram, result))
-                return finish(WaitEnd::kAnswered);
-            continue;
+            case Look::kFailed:
+                return finish(WaitEnd::kFailed);
+            case Look::kNothing:
+            case Look::kIdle:
+                break;
         }
+        // Datagrams that are not the answer do not hold back the still-waiting notice: a
+        // flood of them must not keep the caller from cancelling.
         if (GetTickCount() - lastNotice < kNoticeIntervalMs)
             continue;
         lastNotice = GetTickCount();
-        if (fired)
-            return finish(WaitEnd::kTimedOut);
+        if (timeIsUp())
+            return lastLook();
         Notify(callback, NMS_SNMP_NOTICE_WAITING, target, context, nullptr);
         if (context->request->requestId == 0) {
             *result = NMS_SNMP_ERR_CANCELLED;

@@ -1,5 +1,7 @@
 #include "snmplib/engine/snmp_engine_startup.h"
 
+#include <atomic>
+
 #include "nms/settings/config.h"
 #include "platform/winsock/winsock.h"
 #include "snmplib/engine/snmp_endpoint.h"
@@ -7,7 +9,8 @@
 
 namespace {
 
-LONG g_startups = 0;
+// Endpoints of several threads may open and close at once.
+std::atomic<LONG> g_startups{0};
 
 }  // namespace
 
@@ -21,8 +24,12 @@ LONG snmp_engine_startup() noexcept {
 }
 
 void snmp_engine_cleanup_after_interruption() noexcept {
-    for (; g_startups > 0; --g_startups)
-        WSACleanup();
+    // Each start-up taken out of the count is ended once, even when another thread takes
+    // some at the same time.
+    for (LONG n = g_startups.load(); n > 0; n = g_startups.load()) {
+        if (g_startups.compare_exchange_weak(n, n - 1))
+            WSACleanup();
+    }
 }
 
 LONG nms_snmp_startup_count() noexcept {

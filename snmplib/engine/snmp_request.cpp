@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 #include "platform/win32/process.h"
@@ -12,6 +13,8 @@
 
 namespace {
 
+// Probes on several threads draw ids at once; each id is handed out once.
+std::mutex g_requestIdLock;
 DWORD g_requestIdCounter = 0;
 
 bool IsSendableType(SHORT type) {
@@ -33,6 +36,7 @@ bool IsSendableType(SHORT type) {
 }  // namespace
 
 LONG nms_snmp_next_request_id() noexcept {
+    std::lock_guard hold(g_requestIdLock);
     if (g_requestIdCounter == 0 || g_requestIdCounter > NMS_SNMP_REQUEST_ID_RESEED) {
         g_requestIdCounter = static_cast<DWORD>(std::time(nullptr)) ^ static_cast<DWORD>(_getpid());
     }
@@ -40,6 +44,7 @@ LONG nms_snmp_next_request_id() noexcept {
 }
 
 void nms_snmp_set_request_id_counter(DWORD value) noexcept {
+    std::lock_guard hold(g_requestIdLock);
     g_requestIdCounter = value;
 }
 

@@ -23,13 +23,13 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-FileStamp StampOf(const std::string& hostPath) {
+FileStamp StampOf(const std::string& windowsPath) {
     FileStamp stamp;
-    if (hostPath.empty()) {
+    if (windowsPath.empty()) {
         return stamp;
     }
     CFile file;
-    if (!file.Open(hostPath.c_str(), CFile::modeRead | CFile::shareDenyNone)) {
+    if (!file.Open(windowsPath.c_str(), CFile::modeRead | CFile::shareDenyNone)) {
         return stamp;
     }
     try {
@@ -55,13 +55,13 @@ std::string Surroundings() {
     return std::string(prefix ? prefix : "") + '\n' + (home ? home : "") + '\n' + directory;
 }
 
-// The host path of a profile file as the profile functions find it: a bare name lives in
-// the Windows directory.
+// The Windows path of a profile file as the profile functions find it: a bare name lives
+// in the Windows directory. (A Windows path is never taken as a host path.)
 std::string ProfileFile(const char* name) {
     if (!std::strpbrk(name, "\\/:")) {
-        return ZentHostPath((std::string("C:\\WINDOWS\\") + name).c_str());
+        return std::string("C:\\WINDOWS\\") + name;
     }
-    return ZentHostPath(name);
+    return name;
 }
 
 struct Cache {
@@ -75,9 +75,10 @@ struct Cache {
     bool rawMode = false;
 };
 
+// Destroyed when the module that holds it is unloaded, so nothing outlives a plug-in.
 Cache& TheCache() {
-    static Cache* cache = new Cache();  // never destroyed: usable until the process ends
-    return *cache;
+    static Cache cache;
+    return cache;
 }
 
 }  // namespace

@@ -154,6 +154,28 @@ TEST(FilePath, FailedResolutionKeepsTheTextAndSetsTheError) {
     EXPECT_EQ(path.Error(), 0);
 }
 
+TEST(FilePath, AssignmentAtExactlyItsLengthLimit) {
+    TempPrefix prefix;
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+    struct Case {
+        std::string text;
+        int err;
+    } cases[] = {
+        {"C:\\" + std::string(MAX_PATH - 4, 'x'), 0},  // 259 characters: the longest that fits
+        {"C:\\" + std::string(MAX_PATH - 3, 'x'), 1},  // 260: one too many
+        {std::string(MAX_PATH - 4, 'y'), 0},           // relative, 259 once resolved
+        {std::string(MAX_PATH - 3, 'y'), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        FilePath path("C:\\before");
+        path = c.text.c_str();
+        EXPECT_EQ(path.Error(), c.err);
+        const std::string expected = c.err == 0 && c.text[0] == 'y' ? "C:\\" + c.text : c.text;
+        EXPECT_EQ(std::string(path), expected);
+    }
+}
+
 TEST(FilePath, SplitsIntoDirectoryAndFileName) {
     struct Case {
         const char* path;

@@ -107,7 +107,12 @@ TEST_F(IniFileTest, MalformedFileIsReadAndKeptOnWrite) {
 
 TEST_F(IniFileTest, WalkOfAnEmptyOrMissingSection) {
     fs::create_directories(Host("C:\\CONF"));
+    // "Empty" has a header and no key, and keys follow it in the next section.
+    ASSERT_NE(ini_.Write("Empty", "gone", "x"), 0);
+    ASSERT_NE(ini_.DeleteEntry("Empty", "gone"), 0);
     ASSERT_NE(ini_.Write("Apps", "1", "one"), 0);
+    ASSERT_NE(ReadAll("C:\\CONF\\TEST.INI").find("[Empty]\n\n[Apps]\n1=one"), std::string::npos)
+        << ReadAll("C:\\CONF\\TEST.INI");
     for (const char* section : {"Empty", "Missing"}) {
         SCOPED_TRACE(section);
         EXPECT_EQ(ini_.IteratorReset(section), 0);

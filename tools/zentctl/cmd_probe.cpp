@@ -25,10 +25,11 @@ const char kProbeHelp[] =
     "\n"
     "Loads the probe plug-in PLUGIN, calls its ZENTIsMyType with a server record built\n"
     "from HOST and the options, as the console does, and prints the answer (yes, no or\n"
-    "error) with the time the call took. PLUGIN is a host path or a Windows path in the\n"
-    "prefix (g:\\tldev\\bin\\w32id\\gtypetessa.dll). HOST is the server's name, looked up in\n"
-    "the prefix's C:\\WINDOWS\\system32\\drivers\\etc\\hosts and then the system's resolver,\n"
-    "or a dotted address; a HOST that begins with a digit is always taken as the address.\n"
+    "error) with the time the call took. PLUGIN is a host path (starting with '/') or a\n"
+    "Windows path in the prefix (g:\\tldev\\bin\\w32id\\gtypetessa.dll). HOST is the\n"
+    "server's name, looked up in the prefix's C:\\WINDOWS\\system32\\drivers\\etc\\hosts\n"
+    "and then the system's resolver, or a dotted address; a HOST that begins with a digit\n"
+    "is always taken as the address.\n"
     "\n"
     "Options:\n"
     "  --address A          the record's address text (used when HOST is a name)\n"
@@ -138,7 +139,11 @@ int RunProbe(const CommandLine& line) {
         return EXIT_USAGE;
     }
 
-    const HMODULE module = LoadLibraryA(pluginPath.c_str());
+    // A path starting with '/' is a host path given on this command line; anything else
+    // is a Windows path, which the platform never lets out of the prefix.
+    const HMODULE module = pluginPath.rfind('/', 0) == 0
+                               ? ZentLoadHostLibrary(pluginPath.c_str())
+                               : LoadLibraryA(pluginPath.c_str());
     if (module == nullptr) {
         Complain("cannot load the plug-in " + pluginPath);
         return EXIT_BAD_PLUGIN;

@@ -8,7 +8,8 @@ namespace {
 
 constexpr char kGlobalOptions[] =
     "Global options:\n"
-    "  --prefix DIR   use the console environment in DIR (default: $ZENT_PREFIX, else ~/.zent)\n"
+    "  --prefix DIR   use the console environment in DIR, a host directory (default:\n"
+    "                 $ZENT_PREFIX, else ~/.zent)\n"
     "  -h, --help     show help (for a command: zentctl COMMAND --help)\n"
     "  --version      show the version\n";
 
@@ -37,14 +38,15 @@ const char kInitHelp[] =
     "  - the object-subtype table, when it is empty, from FILE\n"
     "\n"
     "Options:\n"
-    "  --subtypes FILE  subtype table to load (default: the sample table shipped in\n"
-    "                   share/zentkit/subtypes.tsv, beside the program's bin/;\n"
+    "  --subtypes FILE  subtype table to load, a host path (default: the sample table\n"
+    "                   shipped in share/zentkit/subtypes.tsv, beside the program's bin/;\n"
     "                   format: see 'zentctl subtypes --help')\n";
 
 const char kInstallHelp[] =
     "Usage: zentctl [--prefix DIR] install FILE\n"
     "\n"
-    "Registers the application described by the request file FILE with the console:\n"
+    "Registers the application described by the request file FILE (a host path, a\n"
+    "regular file of at most 64 KiB) with the console:\n"
     "the group row, the application row, the program path in the console INI file and\n"
     "the group-type rows. Installing the same AppId and AttributeTag again updates them.\n"
     "\n"
@@ -111,7 +113,8 @@ const char kSubtypesHelp[] =
     "Usage: zentctl [--prefix DIR] subtypes [--json]\n"
     "       zentctl [--prefix DIR] subtypes load FILE\n"
     "\n"
-    "Lists the console's object-subtype table, or replaces it with the rows of FILE.\n"
+    "Lists the console's object-subtype table, or replaces it with the rows of FILE\n"
+    "(a host path, a regular file of at most 16 MiB).\n"
     "The names are what ObjectToLaunchFor in a request file refers to.\n"
     "\n"
     "FILE has one row per line, four fields separated by tabs:\n"

@@ -71,11 +71,11 @@ TEST(FileTest, WhatIsNotAPlainFileIsRefusedWithoutWaiting) {
         const char* name;
         UINT flags;
     } cases[] = {
-        {"C:\pipe", CFile::modeRead | CFile::shareDenyNone},
-        {"C:\pipe", CFile::modeRead},
-        {"C:\pipe", CFile::modeWrite},
-        {"C:\pipe", CFile::modeCreate | CFile::modeReadWrite},
-        {"C:\dir", CFile::modeRead | CFile::shareDenyNone},
+        {"C:\\pipe", CFile::modeRead | CFile::shareDenyNone},
+        {"C:\\pipe", CFile::modeRead},
+        {"C:\\pipe", CFile::modeWrite},
+        {"C:\\pipe", CFile::modeCreate | CFile::modeReadWrite},
+        {"C:\\dir", CFile::modeRead | CFile::shareDenyNone},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 // procedures, the quit request and window lifetime.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -134,11 +135,23 @@ TEST_F(MessageQueueTest, QuitComesAfterPostedMessagesOnceWithTheLastExitCode) {
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
-TEST_F(MessageQueueTest, QuitRespectsTheRangeFilter) {
-    PostQuitMessage(0);
+TEST_F(MessageQueueTest, QuitPassesEveryRangeFilter) {
+    // A loop that reads only its own messages must still see that it is asked to end;
+    // posted messages of the range still come first.
+    ASSERT_TRUE(PostMessageA(nullptr, WM_USER + 1, 5, 0));
+    PostQuitMessage(3);
     MSG msg;
-    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_USER, WM_USER + 10, PM_REMOVE));
-    EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_USER, WM_USER + 10, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 1));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 3u);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+
+    PostQuitMessage(4);
+    ASSERT_EQ(GetMessageA(&msg, nullptr, WM_USER + 100, WM_USER + 200), 0);
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 4u);
 }
 
 TEST_F(MessageQueueTest, BadArgumentsAreRefused) {
@@ -202,19 +215,62 @@ TEST(WindowTest, SendMessageCallsAtOnceAndAProcedureMayDestroyItsOwnWindow) {
     EXPECT_FALSE(IsWindow(selfish));
 }
 
-TEST(WindowTest, WindowsBelongToTheirThread) {
+TEST(WindowTest, OtherThreadsSeeAndPostToAWindowWhoseThreadDispatches) {
+    g_delivered.clear();
     HWND window = ZentCreateWindow(&RecordingProc);
-    BOOL seenElsewhere = TRUE;
-    BOOL postedElsewhere = TRUE;
+    BOOL seenElsewhere = FALSE;
+    BOOL postedElsewhere = FALSE;
+    MSG peekedElsewhere{};
+    BOOL foundElsewhere = TRUE;
     std::thread other([&] {
         seenElsewhere = IsWindow(window);
-        postedElsewhere = PostMessageA(window, WM_USER, 0, 0);
+        postedElsewhere = PostMessageA(window, WM_USER + 7, 70, 71);
+        // The message went to the window's thread, not to this one.
+        foundElsewhere = PeekMessageA(&peekedElsewhere, nullptr, 0, 0, PM_REMOVE);
     });
     other.join();
-    EXPECT_FALSE(seenElsewhere);
-    EXPECT_FALSE(postedElsewhere);
-    EXPECT_TRUE(IsWindow(window));
+    EXPECT_TRUE(seenElsewhere);
+    EXPECT_TRUE(postedElsewhere);
+    EXPECT_FALSE(foundElsewhere);
+
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, window);
+    EXPECT_EQ(DispatchMessageA(&msg), WM_USER + 7 + 1000);
+    ASSERT_EQ(g_delivered.size(), 1u);
+    EXPECT_EQ(g_delivered[0].wParam, 70u);
+    EXPECT_EQ(g_delivered[0].lParam, 71);
     DestroyWindow(window);
+}
+
+TEST(WindowTest, APostFromAnotherThreadWakesAWaitingGetMessage) {
+    HWND window = ZentCreateWindow(&RecordingProc);
+    std::thread poster([window] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        PostMessageA(window, WM_USER + 9, 1, 2);
+    });
+    MSG msg;
+    ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), 1);
+    poster.join();
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 9));
+    EXPECT_EQ(msg.hwnd, window);
+    DestroyWindow(window);
+}
+
+TEST(WindowTest, WindowsGoWithTheirThreadAndOnlyTheirThreadDestroysThem) {
+    HWND window = nullptr;
+    std::thread maker([&] { window = ZentCreateWindow(&RecordingProc); });
+    maker.join();
+    EXPECT_FALSE(IsWindow(window)) << "a thread's windows end with it";
+    EXPECT_FALSE(PostMessageA(window, WM_USER, 0, 0));
+
+    HWND mine = ZentCreateWindow(&RecordingProc);
+    BOOL destroyedElsewhere = TRUE;
+    std::thread other([&] { destroyedElsewhere = DestroyWindow(mine); });
+    other.join();
+    EXPECT_FALSE(destroyedElsewhere);
+    EXPECT_TRUE(IsWindow(mine));
+    EXPECT_TRUE(DestroyWindow(mine));
 }
 
 }  // namespace

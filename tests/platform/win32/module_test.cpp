@@ -34,15 +34,31 @@ TEST(ModuleTest, LoadsASharedObjectByWindowsPathWhateverItsName) {
     EXPECT_EQ(GetProcAddress(module, "NoSuchProc"), nullptr);
     EXPECT_EQ(GetProcAddress(module, nullptr), nullptr);
 
-    // Loads are counted: the module stays usable until the last FreeLibrary.
-    HMODULE again = LoadLibraryA(ZENT_TEST_MODULE);
-    ASSERT_NE(again, nullptr);
+    // Loads are counted: the same file under another spelling is the same module, and it
+    // stays usable until the last FreeLibrary.
+    HMODULE again = LoadLibraryA("G:\\tldev\\INSTLNCH\\zentapp\\W32ID\\ZENTAPP.DLL");
+    ASSERT_EQ(again, module);
     EXPECT_TRUE(FreeLibrary(again));
+    answer = GetProcAddress(module, "ZentTestModuleAnswer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
     EXPECT_TRUE(FreeLibrary(module));
-    if (again == module) {
-        EXPECT_FALSE(FreeLibrary(module)) << "a freed handle must be refused";
-        EXPECT_EQ(GetProcAddress(module, "ZentTestModuleAnswer"), nullptr);
-    }
+    EXPECT_FALSE(FreeLibrary(module)) << "a freed handle must be refused";
+    EXPECT_EQ(GetProcAddress(module, "ZentTestModuleAnswer"), nullptr);
+}
+
+TEST(ModuleTest, AHostPathLoadsOnlyThroughTheHostEntry) {
+    TempPrefix prefix;
+    // As a Windows name, the build's path lies under drive C:, where nothing is.
+    EXPECT_EQ(LoadLibraryA(ZENT_TEST_MODULE), nullptr);
+    HMODULE module = ZentLoadHostLibrary(ZENT_TEST_MODULE);
+    ASSERT_NE(module, nullptr);
+    FARPROC answer = GetProcAddress(module, "ZentTestModuleAnswer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(ZentLoadHostLibrary("relative/testmod.dll"), nullptr);
+    EXPECT_EQ(ZentLoadHostLibrary(nullptr), nullptr);
 }
 
 TEST(ModuleTest, FailuresReturnNullAndSayWhy) {

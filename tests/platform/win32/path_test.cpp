@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/filesys.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -63,13 +64,26 @@ TEST(PathTest, WindowsPathsMapThroughTheirDrive) {
         {"C:\\", c + "/"},
         {"G:\\tldev\\bin\\plugin.dll", g + "/TLDev/Bin/Plugin.DLL"},
         {"g:\\TLDEV\\BIN\\PLUGIN.DLL", g + "/TLDev/Bin/Plugin.DLL"},
-        {"/already/a/host/path", "/already/a/host/path"},
-        {"relative\\dir\\f.txt", "relative/dir/f.txt"},
-        {".\\DATABASE", "./DATABASE"},
+        // A Windows path never names a host path: rooted names are on the current drive,
+        // relative ones under the Windows current directory (C:\), ".." stops at the root.
+        {"/already/a/host/path", c + "/already/a/host/path"},
+        {"\\tmp\\x.exe", c + "/tmp/x.exe"},
+        {"relative\\dir\\f.txt", c + "/relative/dir/f.txt"},
+        {".\\DATABASE", c + "/DATABASE"},
+        {"..\\..\\..\\..\\..\\etc\\passwd", c + "/etc/passwd"},
+        {"C:\\..\\..\\etc", c + "/etc"},
+        {"C:etc\\passwd", c + "/etc/passwd"},
+        // Trailing dots and blanks of a component are not part of its name.
+        {"C:\\ZENT.\\ZENTGR.INI.", c + "/Zent/zentgr.ini"},
+        {"C:\\Zent \\zentgr.ini . ", c + "/Zent/zentgr.ini"},
         {"\\\\server\\share\\file", ""},
+        {"//server/share/file", ""},
+        {"//etc/passwd", ""},
+        {"/\\server\\share", ""},
         {"q:\\no\\drive", ""},
         {"", ""},
     };
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
     for (const auto& k : cases) {
         SCOPED_TRACE(k.windows);
         EXPECT_EQ(ZentHostPath(k.windows), k.host);
@@ -80,13 +94,19 @@ TEST(PathTest, WindowsPathsMapThroughTheirDrive) {
     EXPECT_EQ(ZentDriveRoot('1'), "");
 }
 
-TEST(PathTest, RelativePathsFollowTheHostDirectory) {
+TEST(PathTest, RelativePathsFollowTheWindowsCurrentDirectoryNotTheHosts) {
     TempPrefix prefix;
-    prefix.WriteFile("work/Data/Item.TXT", "x");
+    prefix.WriteFile("drive_c/work/Data/Item.TXT", "x");
+    prefix.WriteFile("elsewhere/data/item.txt", "host");
     const fs::path saved = fs::current_path();
-    fs::current_path(prefix.Path("work"));
-    EXPECT_EQ(ZentHostPath("data\\item.txt"), "Data/Item.TXT");
-    EXPECT_TRUE(fs::exists(ZentHostPath("DATA\\ITEM.TXT")));
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\WORK"));
+    // The host process moves elsewhere; the Windows current directory stays.
+    fs::current_path(prefix.Path("elsewhere"));
+    EXPECT_EQ(ZentHostPath("data\\item.txt"), prefix.Path("dosdevices/c:/work/Data/Item.TXT"));
+    EXPECT_EQ(ZentHostPath("..\\..\\..\\WINDOWS"), prefix.Path("dosdevices/c:/windows"));
+    EXPECT_EQ(ZentHostPath("\\work"), prefix.Path("dosdevices/c:/work"));
+    fs::current_path(saved);
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
     fs::current_path(saved);
 }
 

@@ -68,7 +68,7 @@ TEST(IsBadCodePtrTest, OnlyExecutableAddressesPass) {
 }
 
 TEST(IsBadCodePtrTest, CodeOfAnUnloadedModuleIsBad) {
-    HMODULE module = LoadLibraryA(ZENT_CODE_MODULE);
+    HMODULE module = ZentLoadHostLibrary(ZENT_CODE_MODULE);
     ASSERT_NE(module, nullptr);
     FARPROC answer = GetProcAddress(module, "ZentCodeModuleAnswer");
     ASSERT_NE(answer, nullptr);

@@ -2,9 +2,11 @@
 // real clock.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/win32/message.h"
+#include "platform/win32/module.h"
 #include "platform/win32/tick.h"
 #include "platform/win32/timer.h"
 
@@ -184,6 +186,61 @@ TEST(RealClockTimerTest, GetMessageWaitsForATimerOnTheRealClock) {
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_GE(g_calls[0].time - start, 30u);
     KillTimer(nullptr, id);
+}
+
+TEST_F(TimerTest, ThreadTimerIdentifiersAreUniqueInTheProcess) {
+    // Two fresh threads each make their first timer: the identifiers differ.
+    UINT_PTR first = 0;
+    UINT_PTR second = 0;
+    std::thread([&] {
+        first = SetTimer(nullptr, 0, 100, &RecordingTimerProc);
+        KillTimer(nullptr, first);
+    }).join();
+    std::thread([&] {
+        second = SetTimer(nullptr, 0, 100, &RecordingTimerProc);
+        KillTimer(nullptr, second);
+    }).join();
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(first, second);
+
+    // Killing another thread's identifier kills nothing here.
+    const UINT_PTR mine = SetTimer(nullptr, 0, 100, &RecordingTimerProc);
+    UINT_PTR theirs = 0;
+    BOOL killedMineElsewhere = TRUE;
+    std::thread([&] {
+        theirs = SetTimer(nullptr, 0, 100, &RecordingTimerProc);
+        killedMineElsewhere = KillTimer(nullptr, mine);
+        KillTimer(nullptr, theirs);
+    }).join();
+    EXPECT_FALSE(killedMineElsewhere);
+    EXPECT_FALSE(KillTimer(nullptr, theirs));
+    ZentAdvanceTickCount(100);
+    EXPECT_EQ(Pump(), 1);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].id, mine);
+    EXPECT_TRUE(KillTimer(nullptr, mine));
+}
+
+TEST_F(TimerTest, ATimerWhoseProcedureWasUnloadedIsKilledNotCalled) {
+    HMODULE module = LoadLibraryA(ZENT_CODE_MODULE);
+    ASSERT_NE(module, nullptr);
+    auto proc = reinterpret_cast<TIMERPROC>(
+        reinterpret_cast<void*>(GetProcAddress(module, "ZentCodeModuleTimerProc")));
+    auto calls = reinterpret_cast<int (*)()>(
+        reinterpret_cast<void*>(GetProcAddress(module, "ZentCodeModuleTimerCalls")));
+    ASSERT_NE(proc, nullptr);
+    ASSERT_NE(calls, nullptr);
+    const UINT_PTR id = SetTimer(nullptr, 0, 100, proc);
+    ZentAdvanceTickCount(100);
+    EXPECT_EQ(Pump(), 1);
+    EXPECT_EQ(calls(), 1);
+
+    ASSERT_TRUE(FreeLibrary(module));
+    ZentAdvanceTickCount(100);
+    EXPECT_EQ(Pump(), 1);  // the timer message comes once more, and nothing is called
+    EXPECT_FALSE(KillTimer(nullptr, id)) << "dispatching it killed the timer";
+    ZentAdvanceTickCount(1000);
+    EXPECT_EQ(Pump(), 0);
 }
 
 }  // namespace

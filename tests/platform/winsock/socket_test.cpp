@@ -1,8 +1,13 @@
 // The BSD calls over real loopback sockets, with WinSock error reporting, and the fault
 // seam.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/winsock/winsock.h"
 #include "platform/winsock/winsock_faults.h"
@@ -222,6 +227,160 @@ TEST_F(SocketTest, InjectedFaultsFailTheChosenCallsOnly) {
     EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
     EXPECT_EQ(recvfrom(receiver, buffer, sizeof buffer, 0, nullptr, nullptr), 1);
     EXPECT_EQ(buffer[0], 'b');
+}
+
+TEST_F(SocketTest, SocketSetsHoldSocketsOfAnyNumber) {
+    // Descriptors above the C library's 1024-bit sets, as in a process that holds many
+    // files: select must still see the datagram.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max < 1200)
+        GTEST_SKIP() << "the descriptor limit of this machine is below 1200";
+    const rlimit saved = limit;
+    limit.rlim_cur = limit.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    std::vector<int> fillers;
+    int next = -1;
+    while ((next = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0 && next <= 1100)
+        fillers.push_back(next);
+    ASSERT_GT(next, 1100);
+    ::close(next);
+
+    SOCKET receiver = BoundUdp();
+    SOCKET sender = BoundUdp();
+    EXPECT_GT(receiver, 1100u);
+    const sockaddr_in to = Bound(receiver);
+    EXPECT_EQ(WaitReadable(receiver, 0), 0);
+    ASSERT_EQ(sendto(sender, "far", 3, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 3);
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(sender, &readable);
+    FD_SET(receiver, &readable);
+    timeval wait{2, 0};
+    EXPECT_EQ(select(0, &readable, nullptr, nullptr, &wait), 1);
+    EXPECT_EQ(readable.fd_count, 1u);
+    EXPECT_TRUE(FD_ISSET(receiver, &readable));
+    EXPECT_FALSE(FD_ISSET(sender, &readable));
+
+    for (int fd : fillers)
+        ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+TEST(FdSetTest, ASetIsACountAndAnArrayOfSockets) {
+    fd_set set;
+    FD_ZERO(&set);
+    EXPECT_EQ(set.fd_count, 0u);
+    FD_SET(5000, &set);
+    FD_SET(7, &set);
+    FD_SET(5000, &set);  // already there
+    ASSERT_EQ(set.fd_count, 2u);
+    EXPECT_EQ(set.fd_array[0], 5000u);
+    EXPECT_TRUE(FD_ISSET(7, &set));
+    EXPECT_FALSE(FD_ISSET(8, &set));
+    FD_CLR(5000, &set);
+    ASSERT_EQ(set.fd_count, 1u);
+    EXPECT_EQ(set.fd_array[0], 7u);
+    // A full set takes no more.
+    FD_ZERO(&set);
+    for (SOCKET s = 1; s <= FD_SETSIZE + 5; ++s)
+        FD_SET(s, &set);
+    EXPECT_EQ(set.fd_count, static_cast<UINT>(FD_SETSIZE));
+    EXPECT_FALSE(FD_ISSET(FD_SETSIZE + 1, &set));
+}
+
+TEST_F(SocketTest, SelectRefusesWhatIsNoSocket) {
+    SOCKET s = Open(SOCK_DGRAM);
+    const int unused = ::dup(static_cast<int>(s));
+    ASSERT_GE(unused, 0);
+    ::close(unused);  // a number that names nothing now
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    FD_SET(unused, &readable);
+    timeval zero{0, 0};
+    EXPECT_EQ(select(0, &readable, nullptr, nullptr, &zero), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+    // Writable and exception sets: a fresh datagram socket can send and has no exception.
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(s, &writable);
+    FD_SET(s, &failed);
+    EXPECT_EQ(select(0, nullptr, &writable, &failed, &zero), 1);
+    EXPECT_TRUE(FD_ISSET(s, &writable));
+    EXPECT_EQ(failed.fd_count, 0u);
+}
+
+TEST_F(SocketTest, ADatagramLongerThanTheBufferIsCutWithMessageSize) {
+    SOCKET receiver = BoundUdp();
+    SOCKET sender = BoundUdp();
+    const sockaddr_in to = Bound(receiver);
+    const auto* toAddress = reinterpret_cast<const sockaddr*>(&to);
+    ASSERT_EQ(sendto(sender, "0123456789", 10, 0, toAddress, sizeof to), 10);
+    ASSERT_EQ(sendto(sender, "abc", 3, 0, toAddress, sizeof to), 3);
+    ASSERT_EQ(WaitReadable(receiver, 2000), 1);
+    char buffer[4] = {};
+    sockaddr_in from{};
+    int fromLength = sizeof from;
+    EXPECT_EQ(recvfrom(receiver, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
+                       &fromLength),
+              SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEMSGSIZE);
+    EXPECT_EQ(std::string(buffer, 4), "0123");
+    EXPECT_EQ(from.sin_port, Bound(sender).sin_port);
+    // The rest of the long datagram is gone; the next one comes whole.
+    ASSERT_EQ(WaitReadable(receiver, 2000), 1);
+    EXPECT_EQ(recv(receiver, buffer, sizeof buffer, 0), 3);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+    // recv says the same of a long datagram.
+    ASSERT_EQ(sendto(sender, "0123456789", 10, 0, toAddress, sizeof to), 10);
+    ASSERT_EQ(WaitReadable(receiver, 2000), 1);
+    EXPECT_EQ(recv(receiver, buffer, sizeof buffer, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEMSGSIZE);
+}
+
+TEST_F(SocketTest, SendingToAddressZeroIsRefused) {
+    SOCKET receiver = BoundUdp();
+    SOCKET sender = BoundUdp();
+    sockaddr_in to = Bound(receiver);
+    to.sin_addr.s_addr = INADDR_ANY;
+    EXPECT_EQ(sendto(sender, "x", 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
+              SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEADDRNOTAVAIL);
+    EXPECT_EQ(WaitReadable(receiver, 200), 0) << "nothing reached the local host";
+}
+
+TEST(WsaCleanupTest, TheLastCleanupClosesEverySocket) {
+    ASSERT_EQ(ZentWinsockStartupCount(), 0);
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    SOCKET udp = socket(AF_INET, SOCK_DGRAM, 0);
+    SOCKET tcp = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_NE(udp, INVALID_SOCKET);
+    ASSERT_NE(tcp, INVALID_SOCKET);
+    ASSERT_EQ(WSACleanup(), 0);
+    EXPECT_NE(::fcntl(static_cast<int>(udp), F_GETFD), -1) << "one start-up is still open";
+    ASSERT_EQ(WSACleanup(), 0);
+    for (SOCKET s : {udp, tcp}) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(::fcntl(static_cast<int>(s), F_GETFD), -1) << "closed by the last clean-up";
+        EXPECT_EQ(closesocket(s), SOCKET_ERROR);
+        EXPECT_EQ(WSAGetLastError(), WSANOTINITIALISED);
+    }
+
+    // After a new start-up an old handle closes nothing, even when its number has been
+    // given to a file meanwhile.
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    const int file = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    EXPECT_EQ(closesocket(static_cast<SOCKET>(file)), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+    EXPECT_NE(::fcntl(file, F_GETFD), -1);
+    ::close(file);
+    EXPECT_EQ(WSACleanup(), 0);
 }
 
 }  // namespace

@@ -10,18 +10,14 @@ std::string PluginPath() {
     return ZENT_ORVIK_PLUGIN;
 }
 
-LoadedPlugin::LoadedPlugin(const std::string& path) : module_(LoadLibraryA(path.c_str())) {
+LoadedPlugin::LoadedPlugin(const std::string& path) : module_(ZentLoadHostLibrary(path.c_str())) {
     if (module_ != nullptr) {
         const FARPROC proc = GetProcAddress(module_, "ZENTIsMyType");
         probe_ = reinterpret_cast<ZENTIsMyTypeProc>(reinterpret_cast<void (*)()>(proc));
     }
 }
 
-LoadedPlugin::~LoadedPlugin() {
-    if (module_ != nullptr) {
-        FreeLibrary(module_);
-    }
-}
+LoadedPlugin::~LoadedPlugin() = default;
 
 namespace {
 void Put(char* slot, std::size_t width, const std::string& text) {

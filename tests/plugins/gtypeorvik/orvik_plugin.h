@@ -14,7 +14,8 @@ namespace orvik_test {
 // Path of the built plug-in (build/lib/gtypeorvik.so).
 std::string PluginPath();
 
-// A loaded plug-in; unloaded when the object goes.
+// A loaded plug-in. It stays loaded until the process ends, as in the console: unloading
+// a plug-in is the business of the platform's and the engine's own tests.
 class LoadedPlugin {
   public:
     explicit LoadedPlugin(const std::string& path = PluginPath());

@@ -9,7 +9,7 @@ std::string PluginPath() {
     return ZENT_TESSA_PLUGIN;
 }
 
-LoadedPlugin::LoadedPlugin(const std::string& path) : module_(LoadLibraryA(path.c_str())) {
+LoadedPlugin::LoadedPlugin(const std::string& path) : module_(ZentLoadHostLibrary(path.c_str())) {
     if (module_ != nullptr) {
         const FARPROC proc = GetProcAddress(module_, "ZENTIsMyType");
         probe_ = reinterpret_cast<ZENTIsMyTypeProc>(reinterpret_cast<void (*)()>(proc));

@@ -61,7 +61,7 @@ TEST(TessaExportsTest, ThePluginExportsExactlyZENTIsMyType) {
 TEST(TessaExportsTest, TheExportIsBoundByItsPlainName) {
     LoadedPlugin plugin(PluginPath());
     ASSERT_TRUE(plugin.ok());
-    const HMODULE module = LoadLibraryA(PluginPath().c_str());
+    const HMODULE module = ZentLoadHostLibrary(PluginPath().c_str());
     ASSERT_NE(module, nullptr);
     for (const char* hidden : {"_Z11AskTessaR7HostMgt", "nms_snmp_request", "nms_config_get",
                                "_ZN7HostMgtC1Ei", "ZentAnswerProbe"}) {
@@ -74,7 +74,7 @@ TEST(TessaExportsTest, TheExportIsBoundByItsPlainName) {
 TEST(TessaExportsTest, AMissingPluginOrExportIsRefusedWithoutACrash) {
     LoadedPlugin missing("/nonexistent/gtypetessa.so");
     EXPECT_FALSE(missing.ok());
-    const HMODULE module = LoadLibraryA(PluginPath().c_str());
+    const HMODULE module = ZentLoadHostLibrary(PluginPath().c_str());
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(GetProcAddress(module, "ZENTIsMyTypeX"), nullptr);
     FreeLibrary(module);

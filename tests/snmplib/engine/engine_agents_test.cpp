@@ -1,6 +1,9 @@
 // The request engine against real agents on loopback: snmpsimd serving public.snmprec and
 // Net-SNMP snmpd with a writable sysLocation.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -47,8 +50,8 @@ const Pairs kSimVariables = {
     {"1.3.6.1.4.1.99999.2.1.2.1", "slot 1"},
     {"1.3.6.1.4.1.99999.2.1.3.1", "100"},
     {"1.3.6.1.4.1.99999.2.1.4.1", "192.0.2.1"},
-    // snmpsimd encodes this one in five bytes (ff 80 00 00 00), which the coder refuses as
-    // an over-long integer; the batch tests stay clear of it.
+    // snmpsimd encodes this one in five bytes (ff 80 00 00 00), with a redundant sign
+    // byte; the coder takes it (see MostNegativeIntegerInFiveBytesComesThrough).
     {"1.3.6.1.4.1.99999.1.12.0", "-2147483648"},
 };
 
@@ -191,6 +194,54 @@ TEST_F(EngineAgentTest, WrongCommunityGetsNoAnswer) {
     EXPECT_EQ(rec.statuses.back(), NMS_SNMP_ERR_NO_ANSWER);
     EXPECT_EQ(rec.responses, 0);
     nms_snmp_free_pdu(request);
+}
+
+TEST_F(EngineAgentTest, MostNegativeIntegerInFiveBytesComesThrough) {
+    Target t(kSimAddress, "public", 2, 1);
+    const auto& last = kSimVariables.back();
+    SnmpPdu* request = MakeRequest(SNMP_PDU_GET, {kSimVariables[7].first, last.first});
+    Recorder rec;
+    EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_OK);
+    ASSERT_NE(rec.response, nullptr);
+    EXPECT_EQ(Vars(rec.response), (Pairs{kSimVariables[7], last}));
+    ASSERT_NE(rec.response->first, nullptr);
+    ASSERT_NE(rec.response->first->next, nullptr);
+    EXPECT_EQ(rec.response->first->next->value.type, SNMP_TYPE_INTEGER);
+    nms_snmp_free_pdu(request);
+}
+
+TEST_F(EngineAgentTest, AnEndpointAboveDescriptor1100GetsItsAnswer) {
+    // A console process holds many files: the endpoint's socket gets a number far above
+    // the 1024 that the C library's descriptor sets can hold.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max < 1200)
+        GTEST_SKIP() << "the descriptor limit of this machine is below 1200";
+    const rlimit saved = limit;
+    limit.rlim_cur = limit.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    std::vector<int> fillers;
+    int next = -1;
+    while ((next = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0 && next <= 1100)
+        fillers.push_back(next);
+    ASSERT_GT(next, 1100);
+    ::close(next);
+
+    SnmpEndpoint high{};
+    high.mode = SNMP_MODE_BLOCKING;
+    high.kind = SNMP_ENDPOINT_UDP;
+    ASSERT_EQ(nms_snmp_open(&high), NMS_SNMP_OK);
+    EXPECT_GT(high.socket, 1100u);
+    Target t(kSimAddress, "public", 2, 1);
+    SnmpPdu* request = MakeRequest(SNMP_PDU_GET, {kSimVariables[4].first});
+    Recorder rec;
+    EXPECT_EQ(nms_snmp_request(&high, &t.target, request, &rec.callback), NMS_SNMP_OK);
+    EXPECT_EQ(Vars(rec.response), (Pairs{kSimVariables[4]}));
+    EXPECT_EQ(nms_snmp_close(&high), NMS_SNMP_OK);
+    nms_snmp_free_pdu(request);
+    for (int fd : fillers)
+        ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 }  // namespace

@@ -11,9 +11,7 @@
 #include "platform/win32/message.h"
 #include "platform/winsock/winsock_faults.h"
 #include "snmplib/engine/snmp_engine.h"
-#include "tests/snmplib/engine/engine_fixture.h"
-#include "tests/support/agent_environment.h"
-#include "tests/support/udp_responder.h"
+#include "tests/snmplib/engine/engine_responder_fixture.h"
 
 namespace engine_test {
 namespace {
@@ -24,33 +22,6 @@ using zent_test::ResponderAnswer;
 using zent_test::ResponderSend;
 using Actions = std::vector<ResponderAction>;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
-
-class EngineResponderTest : public EngineTest {
-  protected:
-    void SetUp() override {
-        ZENT_REQUIRE_AGENTS();
-        EngineTest::SetUp();
-    }
-    void TearDown() override {
-        responder_.Stop();
-        ZentClearSocketFaults();
-        EngineTest::TearDown();
-    }
-    zent_test::UdpResponder responder_;
-};
-
-// Starts the scripted responder on kResponderAddress (answers from elsewhere come from
-// kOtherAddress); a failure to bind ends the test.
-#define SERVE(script)                                                                       \
-    do {                                                                                    \
-        std::string why_;                                                                   \
-        bool denied_ = false;                                                               \
-        if (!responder_.Start(kResponderAddress, kOtherAddress, script, &why_, &denied_)) { \
-            if (denied_)                                                                    \
-                ZENT_SKIP_OR_FAIL(why_);                                                    \
-            FAIL() << why_;                                                                 \
-        }                                                                                   \
-    } while (0)
 
 Actions Answer(const BerPacket& request) {
     return {ResponderSend(ResponderAnswer(request))};
@@ -341,9 +312,14 @@ TEST_F(EngineResponderTest, InterruptedWaitEndsTheSocketLibraryUseOfEveryStartup
     EXPECT_EQ(nms_snmp_startup_count(), 0);
     EXPECT_EQ(ZentWinsockStartupCount(), 0);
 
-    // Any other failure of the wait is reported as such and ends nothing.
+    // The last clean-up closed the endpoints' sockets, as on the platform; a new start-up
+    // and a new socket are needed for the next request.
     WSADATA data;
     ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
+    second.socket = 0;
+    second.startup = 0;
+    ASSERT_EQ(nms_snmp_open(&second), NMS_SNMP_OK);
+    // Any other failure of the wait is reported as such and ends nothing.
     ZentInjectSocketFault(ZentSocketCall::Select, WSAENOTSOCK);
     EXPECT_EQ(nms_snmp_request(&second, &t.target, request, &rec.callback), NMS_SNMP_ERR_WAIT);
     EXPECT_EQ(nms_snmp_close(&second), NMS_SNMP_OK);
@@ -360,19 +336,23 @@ TEST_F(EngineResponderTest, SendAndReceiveFailuresHaveTheirOwnStatuses) {
         ZentSocketCall call;
         int error;
         LONG status;
+        int responses;
     };
     const Case cases[] = {
-        {ZentSocketCall::SendTo, WSAENETUNREACH, NMS_SNMP_ERR_SEND},
-        {ZentSocketCall::SendTo, WSAEINTR, NMS_SNMP_ERR_INTERRUPTED},
-        {ZentSocketCall::RecvFrom, WSAECONNRESET, NMS_SNMP_ERR_RECEIVE},
-        {ZentSocketCall::RecvFrom, WSAEWOULDBLOCK, NMS_SNMP_ERR_WOULD_BLOCK},
+        {ZentSocketCall::SendTo, WSAENETUNREACH, NMS_SNMP_ERR_SEND, 0},
+        {ZentSocketCall::SendTo, WSAEINTR, NMS_SNMP_ERR_INTERRUPTED, 0},
+        {ZentSocketCall::SendTo, WSAEADDRNOTAVAIL, NMS_SNMP_ERR_SEND, 0},
+        {ZentSocketCall::RecvFrom, WSAECONNRESET, NMS_SNMP_ERR_RECEIVE, 0},
+        // Readable is no promise: a receive that would block means "keep waiting", and
+        // the answer is read when it is really there.
+        {ZentSocketCall::RecvFrom, WSAEWOULDBLOCK, NMS_SNMP_OK, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         ZentInjectSocketFault(c.call, c.error);
         Recorder rec;
         EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), c.status);
-        EXPECT_EQ(rec.responses, 0);
+        EXPECT_EQ(rec.responses, c.responses);
         ZentClearSocketFaults();
         // Let a late answer arrive and be dropped before the next case.
         Recorder drain;
