@@ -114,7 +114,7 @@ TEST(ModuleTest, FileNameOfTheProgramAndOfLoadedModules) {
     EXPECT_EQ(std::string(name, length),
               fs::canonical(std::string(ZENT_BINARY_DIR) + "/tests/platform_win32_test").string());
 
-    HMODULE module = LoadLibraryA(ZENT_TEST_MODULE);
+    HMODULE module = ZentLoadHostLibrary(ZENT_TEST_MODULE);
     ASSERT_NE(module, nullptr);
     length = GetModuleFileNameA(module, name, sizeof name);
     EXPECT_EQ(std::string(name, length), ZENT_TEST_MODULE);
