@@ -122,7 +122,9 @@ struct IniText {
         if (header < 0) {
             return nullptr;
         }
-        for (size_t i = header + 1; i < SectionEnd(header); ++i) {
+        // The end is found once: re-finding it on every step makes a look-up quadratic.
+        const size_t end = SectionEnd(header);
+        for (size_t i = header + 1; i < end; ++i) {
             if (lines[i].kind == Line::kKey && SameName(lines[i].name, key)) {
                 return &lines[i];
             }
@@ -239,7 +241,8 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
             return CopyValue(DefaultOf(defaultValue), buffer, size);
         }
         std::vector<std::string_view> names;
-        for (size_t i = header + 1; i < ini.SectionEnd(header); ++i) {
+        const size_t end = ini.SectionEnd(header);
+        for (size_t i = header + 1; i < end; ++i) {
             if (ini.lines[i].kind == Line::kKey) {
                 names.push_back(ini.lines[i].name);
             }
@@ -248,6 +251,32 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
     }
     const Line* found = ini.FindKey(sectionName, keyName);
     return CopyValue(found ? found->value : DefaultOf(defaultValue), buffer, size);
+}
+
+DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName) {
+    if (!buffer || size == 0) {
+        return 0;
+    }
+    std::string text;
+    const std::string path = ProfileHostPath(fileName);
+    if (!section || path.empty() ||
+        zent_profile::ReadWholeFile(path, &text) != zent_profile::ReadResult::kOk) {
+        text.clear();
+    }
+    const IniText ini(text);
+    std::vector<std::string> pairs;
+    if (section) {
+        const long header = ini.FindSection(Trim(section));
+        if (header >= 0) {
+            const size_t end = ini.SectionEnd(header);
+            for (size_t i = header + 1; i < end; ++i) {
+                if (ini.lines[i].kind == Line::kKey) {
+                    pairs.push_back(ini.lines[i].name + "=" + ini.lines[i].value);
+                }
+            }
+        }
+    }
+    return CopyList(std::vector<std::string_view>(pairs.begin(), pairs.end()), buffer, size);
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {

@@ -27,6 +27,12 @@
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                                DWORD size, LPCSTR fileName);
+// Every key of the first `section` of that name, in file order, as "name=value" with the
+// name and value a look-up gives, each NUL-terminated, with an empty entry at the end; cut
+// like a key list (result size-2) when it does not fit. A missing file or section gives
+// an empty list. One read of the file, so a caller needing every value of a section does
+// not pay a look-up per key.
+DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName);
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
 // The value read as a decimal number (leading blanks and sign allowed, reading stops at
 // the first non-digit); `defaultValue` when the key is missing; 0 for a non-numeric value.

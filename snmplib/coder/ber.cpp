@@ -6,42 +6,6 @@
 
 namespace ber {
 
-size_t length_size(size_t length) {
-    if (length < 0x80) {
-        return 1;
-    }
-    size_t bytes = 0;
-    for (size_t rest = length; rest != 0; rest >>= 8) {
-        ++bytes;
-    }
-    return 1 + bytes;
-}
-
-size_t signed_size(LONG value) {
-    // Drop leading bytes while the next byte's top bit still carries the sign.
-    size_t size = 4;
-    DWORD bits = static_cast<DWORD>(value);
-    while (size > 1) {
-        DWORD top9 = (bits >> ((size - 1) * 8 - 1)) & 0x1FF;
-        if (top9 != 0 && top9 != 0x1FF) {
-            break;
-        }
-        --size;
-    }
-    return size;
-}
-
-size_t unsigned_size(DWORD value) {
-    size_t size = 1;
-    while (size < 4 && (value >> (size * 8)) != 0) {
-        ++size;
-    }
-    if ((value >> (size * 8 - 1)) & 1) {
-        ++size;  // a leading zero keeps the value positive
-    }
-    return size;
-}
-
 static size_t subid_size(DWORD subid) {
     return subid < (1u << 7)    ? 1
            : subid < (1u << 14) ? 2
@@ -89,25 +53,6 @@ void Writer::put_long_length(size_t contentLength) {
     }
 }
 
-void Writer::put_signed(BYTE tag, LONG value) {
-    size_t size = signed_size(value);
-    put_header(tag, size);
-    DWORD bits = static_cast<DWORD>(value);
-    for (size_t i = size; i > 0; --i) {
-        *at++ = static_cast<BYTE>(bits >> ((i - 1) * 8));
-    }
-}
-
-void Writer::put_unsigned(BYTE tag, DWORD value) {
-    size_t size = unsigned_size(value);
-    put_header(tag, size);
-    for (size_t i = size; i > 0; --i) {
-        // The fifth byte (i == 5) is the leading zero; shifting a 32-bit value by 32 is
-        // undefined, so it is written on its own.
-        *at++ = i > 4 ? 0 : static_cast<BYTE>(value >> ((i - 1) * 8));
-    }
-}
-
 static BYTE* put_subid(BYTE* at, DWORD subid) {
     if (subid < 0x80) {
         *at++ = static_cast<BYTE>(subid);
@@ -127,7 +72,12 @@ void Writer::put_oid(const DWORD* components, size_t count, size_t contentLength
     put_header(TAG_OBJECT_ID, contentLength);
     at = put_subid(at, first);
     for (size_t i = 2; i < count; ++i) {
-        at = put_subid(at, components[i]);
+        // Most arcs take one byte.
+        if (components[i] < 0x80) {
+            *at++ = static_cast<BYTE>(components[i]);
+        } else {
+            at = put_subid(at, components[i]);
+        }
     }
 }
 
@@ -196,41 +146,58 @@ LONG decode_unsigned(const Reader& content, DWORD* value) {
     return status;
 }
 
+// Reads one sub-identifier starting at `p` (before `end`) and moves `p` past it.
+static LONG read_subid(const BYTE*& p, const BYTE* end, DWORD* value) {
+    if (*p == 0x80) {
+        return SNMP_CODER_BAD_OID_DATA;  // padded sub-identifier
+    }
+    DWORD subid = 0;
+    while (true) {
+        if (p == end) {
+            return SNMP_CODER_BAD_OID_DATA;  // last sub-identifier unterminated
+        }
+        BYTE b = *p++;
+        if (subid > (0xFFFFFFFFu >> 7)) {
+            return SNMP_CODER_BAD_OID_DATA;  // above 32 bits
+        }
+        subid = (subid << 7) | (b & 0x7F);
+        if ((b & 0x80) == 0) {
+            *value = subid;
+            return SNMP_CODER_OK;
+        }
+    }
+}
+
 LONG decode_oid(const Reader& content, DWORD* components, size_t capacity, size_t* count) {
     if (content.remaining == 0 || capacity < 2) {
         return SNMP_CODER_BAD_OID_DATA;
     }
-    size_t n = 0;
-    size_t i = 0;
-    while (i < content.remaining) {
-        if (content.at[i] == 0x80) {
-            return SNMP_CODER_BAD_OID_DATA;  // padded sub-identifier
+    const BYTE* p = content.at;
+    const BYTE* const end = p + content.remaining;
+    DWORD subid = 0;
+    LONG status = read_subid(p, end, &subid);
+    if (status != SNMP_CODER_OK) {
+        return status;
+    }
+    // The first sub-identifier yields the first two arcs.
+    const DWORD first = subid < 40 ? 0 : subid < 80 ? 1 : 2;
+    components[0] = first;
+    components[1] = subid - first * 40;
+    size_t n = 2;
+    while (p != end) {
+        if (n >= capacity) {
+            return SNMP_CODER_BAD_OID_DATA;
         }
-        DWORD subid = 0;
-        while (true) {
-            if (i >= content.remaining) {
-                return SNMP_CODER_BAD_OID_DATA;  // last sub-identifier unterminated
-            }
-            BYTE b = content.at[i++];
-            if (subid > (0xFFFFFFFFu >> 7)) {
-                return SNMP_CODER_BAD_OID_DATA;  // above 32 bits
-            }
-            subid = (subid << 7) | (b & 0x7F);
-            if ((b & 0x80) == 0) {
-                break;
-            }
+        // Most arcs take one byte: no loop, no overflow check.
+        if (*p < 0x80) {
+            components[n++] = *p++;
+            continue;
         }
-        if (n == 0) {
-            DWORD first = subid < 40 ? 0 : subid < 80 ? 1 : 2;
-            components[0] = first;
-            components[1] = subid - first * 40;
-            n = 2;
-        } else {
-            if (n >= capacity) {
-                return SNMP_CODER_BAD_OID_DATA;
-            }
-            components[n++] = subid;
+        status = read_subid(p, end, &subid);
+        if (status != SNMP_CODER_OK) {
+            return status;
         }
+        components[n++] = subid;
     }
     *count = n;
     return SNMP_CODER_OK;

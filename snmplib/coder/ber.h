@@ -19,7 +19,17 @@ constexpr BYTE TAG_SEQUENCE = 0x30;
 constexpr BYTE TAG_CONSTRUCTED = 0x20;  // bit that marks a constructed encoding
 
 // Bytes taken by the length field for a content of `length` bytes (definite, minimal).
-size_t length_size(size_t length);
+// The size functions are inline: the encoder calls them for every item, twice.
+inline size_t length_size(size_t length) {
+    if (length < 0x80) {
+        return 1;
+    }
+    size_t bytes = 0;
+    for (size_t rest = length; rest != 0; rest >>= 8) {
+        ++bytes;
+    }
+    return 1 + bytes;
+}
 
 // Bytes taken by a whole item (tag, length, content) with `contentLength` content bytes.
 inline size_t item_size(size_t contentLength) {
@@ -27,11 +37,21 @@ inline size_t item_size(size_t contentLength) {
 }
 
 // Content bytes of a minimal two's-complement INTEGER.
-size_t signed_size(LONG value);
+inline size_t signed_size(LONG value) {
+    // The bits below the sign: a byte is needed as long as they reach into its top bit.
+    const DWORD magnitude = value < 0 ? ~static_cast<DWORD>(value) : static_cast<DWORD>(value);
+    return magnitude < 0x80u ? 1 : magnitude < 0x8000u ? 2 : magnitude < 0x800000u ? 3 : 4;
+}
 
 // Content bytes of a minimal unsigned 32-bit value (Counter, Gauge, TimeTicks): a leading
 // zero byte is added when the top bit would otherwise be set.
-size_t unsigned_size(DWORD value);
+inline size_t unsigned_size(DWORD value) {
+    return value < 0x80u         ? 1
+           : value < 0x8000u     ? 2
+           : value < 0x800000u   ? 3
+           : value < 0x80000000u ? 4
+                                 : 5;
+}
 
 // Content bytes of an OID. False when the OID has no BER form: no components, a first arc
 // above 2, a second arc of 40 or more under arcs 0 and 1, or a first sub-identifier (first
@@ -51,8 +71,23 @@ struct Writer {
             put_long_length(contentLength);
         }
     }
-    void put_signed(BYTE tag, LONG value);
-    void put_unsigned(BYTE tag, DWORD value);
+    void put_signed(BYTE tag, LONG value) {
+        const size_t size = signed_size(value);
+        *at++ = tag;
+        *at++ = static_cast<BYTE>(size);
+        put_big_endian(static_cast<DWORD>(value), size);
+    }
+    void put_unsigned(BYTE tag, DWORD value) {
+        const size_t size = unsigned_size(value);
+        *at++ = tag;
+        *at++ = static_cast<BYTE>(size);
+        if (size == 5) {
+            *at++ = 0;  // the leading zero that keeps the value positive
+            put_big_endian(value, 4);
+        } else {
+            put_big_endian(value, size);
+        }
+    }
     void put_octets(BYTE tag, const BYTE* bytes, size_t length) {
         put_header(tag, length);
         put_raw(bytes, length);
@@ -67,6 +102,22 @@ struct Writer {
 
   private:
     void put_long_length(size_t contentLength);
+    // The low `size` bytes (1 to 4) of `bits`, most significant first.
+    void put_big_endian(DWORD bits, size_t size) {
+        switch (size) {
+            case 4:
+                *at++ = static_cast<BYTE>(bits >> 24);
+                [[fallthrough]];
+            case 3:
+                *at++ = static_cast<BYTE>(bits >> 16);
+                [[fallthrough]];
+            case 2:
+                *at++ = static_cast<BYTE>(bits >> 8);
+                [[fallthrough]];
+            default:
+                *at++ = static_cast<BYTE>(bits);
+        }
+    }
 };
 
 // A cursor over untrusted bytes. Every read checks what remains; a failed read returns a

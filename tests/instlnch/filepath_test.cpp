@@ -156,6 +156,8 @@ TEST(FilePath, FailedResolutionKeepsTheTextAndSetsTheError) {
 
 TEST(FilePath, AssignmentAtExactlyItsLengthLimit) {
     TempPrefix prefix;
+    // Resolved against C:\ of this prefix. (An earlier test may have left the host in a
+    // directory that is gone; that is no concern here.)
     ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
     struct Case {
         std::string text;

@@ -1,8 +1,12 @@
 #include "tools/zentctl/database_view.h"
 
+#include <cctype>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <set>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "instlnch.h"
@@ -43,15 +47,39 @@ std::optional<std::string> IniValue(const std::string& consoleIni, const std::st
     return std::string(value);
 }
 
+// The application section's keys and values in file order, from one read of the file (a
+// look-up per key would read and parse the whole file again for each). A key written twice
+// keeps the value a look-up gives: the first.
+std::vector<std::pair<std::string, std::string>> IniApplicationEntries(
+    const std::string& consoleIni) {
+    std::vector<char> list(kKeyListSize, '\0');
+    // A list that does not fit comes back cut at size-2: read again with room to spare.
+    while (GetPrivateProfileSectionA(INI_SEC_INSTLNCH, list.data(), static_cast<DWORD>(list.size()),
+                                     consoleIni.c_str()) == list.size() - 2) {
+        list.assign(list.size() * 2, '\0');
+    }
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::map<std::string, std::string> first;  // by lower-case key
+    for (const char* p = list.data(); *p != '\0'; p += std::strlen(p) + 1) {
+        const std::string_view entry = p;
+        const size_t eq = entry.find('=');
+        std::string key(entry.substr(0, eq));
+        std::string folded = key;
+        for (char& c : folded) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        auto it = first.emplace(std::move(folded), std::string(entry.substr(eq + 1))).first;
+        entries.emplace_back(std::move(key), it->second);
+    }
+    return entries;
+}
+
 }  // namespace
 
 std::vector<std::string> IniApplicationKeys(const std::string& consoleIni) {
-    std::vector<char> list(kKeyListSize, '\0');
-    GetPrivateProfileStringA(INI_SEC_INSTLNCH, nullptr, "", list.data(), kKeyListSize,
-                             consoleIni.c_str());
     std::vector<std::string> keys;
-    for (const char* p = list.data(); *p != '\0'; p += keys.back().size() + 1) {
-        keys.emplace_back(p);
+    for (auto& entry : IniApplicationEntries(consoleIni)) {
+        keys.push_back(std::move(entry.first));
     }
     return keys;
 }
@@ -212,9 +240,9 @@ bool ReadRegistrations(const std::string& consoleIni, Registrations& out, std::s
                 appKeys.insert(std::to_string(app.appId));
             }
         }
-        for (const auto& key : IniApplicationKeys(consoleIni)) {
+        for (auto& [key, value] : IniApplicationEntries(consoleIni)) {
             if (appKeys.count(key) == 0) {
-                out.strayIniEntries.push_back({key, IniValue(consoleIni, key).value_or("")});
+                out.strayIniEntries.push_back({std::move(key), std::move(value)});
             }
         }
         return true;

@@ -14,6 +14,20 @@ namespace {
 namespace fs = std::filesystem;
 using zent_test::TempPrefix;
 
+// Making a directory of a prefix current also moves the host process there; the prefix is
+// deleted at the end of its test, so the host directory is put back first.
+class HostDirectoryKept {
+  public:
+    HostDirectoryKept() : saved_(fs::current_path()) {}
+    ~HostDirectoryKept() {
+        std::error_code ignored;
+        fs::current_path(saved_, ignored);
+    }
+
+  private:
+    fs::path saved_;
+};
+
 TEST(PathTest, PrefixIsReadOnEveryCallAndLaidOut) {
     TempPrefix a;
     EXPECT_EQ(ZentPrefixDir(), a.Root());
@@ -44,6 +58,7 @@ TEST(PathTest, DefaultPrefixIsUnderHome) {
 }
 
 TEST(PathTest, WindowsPathsMapThroughTheirDrive) {
+    HostDirectoryKept hostDirectory;
     TempPrefix prefix;
     const std::string c = prefix.Path("dosdevices/c:");
     prefix.LinkDrive('g', prefix.MakeDir("gdrive"));
@@ -95,19 +110,17 @@ TEST(PathTest, WindowsPathsMapThroughTheirDrive) {
 }
 
 TEST(PathTest, RelativePathsFollowTheWindowsCurrentDirectoryNotTheHosts) {
+    HostDirectoryKept hostDirectory;
     TempPrefix prefix;
     prefix.WriteFile("drive_c/work/Data/Item.TXT", "x");
     prefix.WriteFile("elsewhere/data/item.txt", "host");
-    const fs::path saved = fs::current_path();
     ASSERT_TRUE(SetCurrentDirectoryA("C:\\WORK"));
     // The host process moves elsewhere; the Windows current directory stays.
     fs::current_path(prefix.Path("elsewhere"));
     EXPECT_EQ(ZentHostPath("data\\item.txt"), prefix.Path("dosdevices/c:/work/Data/Item.TXT"));
     EXPECT_EQ(ZentHostPath("..\\..\\..\\WINDOWS"), prefix.Path("dosdevices/c:/windows"));
     EXPECT_EQ(ZentHostPath("\\work"), prefix.Path("dosdevices/c:/work"));
-    fs::current_path(saved);
     ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
-    fs::current_path(saved);
 }
 
 TEST(PathTest, WindowsDirectory) {

@@ -129,6 +129,34 @@ TEST_F(ProfileTest, KeyAndSectionLists) {
     EXPECT_EQ(buf[0], '\0');
 }
 
+TEST_F(ProfileTest, SectionReadGivesEveryKeyWithTheValueALookUpGives) {
+    std::vector<char> buf(512, '#');
+    DWORD n = GetPrivateProfileSectionA(" GENERAL ", buf.data(), 512, "C:\\app.ini");
+    const Names entries{"Name=Some Value", "Quoted=  padded  ", "Single=x",    "Half=\"open",
+                        "Empty=",          "Number=42",         "Negative=-7", "Junk=12abc"};
+    EXPECT_EQ(ListOf(buf.data()), entries);
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry);
+        const std::string key = entry.substr(0, entry.find('='));
+        EXPECT_EQ(key + "=" + Get("General", key.c_str()), entry);
+    }
+    EXPECT_EQ(buf[n], '\0');
+
+    // A missing section or file gives an empty list; a list that does not fit is cut.
+    for (const char* file : {"C:\\app.ini", "C:\\missing.ini"}) {
+        SCOPED_TRACE(file);
+        n = GetPrivateProfileSectionA("Nowhere", buf.data(), 512, file);
+        EXPECT_EQ(n, 0u);
+        EXPECT_EQ(buf[0], '\0');
+    }
+    std::vector<char> small(20, '#');
+    n = GetPrivateProfileSectionA("General", small.data(), 16, "C:\\app.ini");
+    EXPECT_EQ(n, 14u);
+    EXPECT_EQ(small[14], '\0');
+    EXPECT_EQ(small[15], '\0');
+    EXPECT_EQ(small[16], '#') << "wrote past the buffer";
+}
+
 TEST_F(ProfileTest, CutListsReturnSizeMinusTwo) {
     // "General\0Other Section\0" is 22 characters; it needs 23 bytes.
     for (DWORD size : {23u, 22u, 12u, 9u, 3u, 2u}) {

@@ -222,7 +222,7 @@ TEST_F(TimerTest, ThreadTimerIdentifiersAreUniqueInTheProcess) {
 }
 
 TEST_F(TimerTest, ATimerWhoseProcedureWasUnloadedIsKilledNotCalled) {
-    HMODULE module = LoadLibraryA(ZENT_CODE_MODULE);
+    HMODULE module = ZentLoadHostLibrary(ZENT_CODE_MODULE);
     ASSERT_NE(module, nullptr);
     auto proc = reinterpret_cast<TIMERPROC>(
         reinterpret_cast<void*>(GetProcAddress(module, "ZentCodeModuleTimerProc")));

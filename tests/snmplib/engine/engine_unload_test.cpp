@@ -45,7 +45,7 @@ TEST_F(EngineResponderTest, ALibraryUnloadedAfterItsRequestLeavesNothingThatCall
     } cases[] = {{"answered request", false}, {"timer left armed", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HMODULE module = LoadLibraryA(ZENT_REQUEST_MODULE);
+        HMODULE module = ZentLoadHostLibrary(ZENT_REQUEST_MODULE);
         ASSERT_NE(module, nullptr);
         auto get = Export<LONG (*)(const char*)>(module, "ZentModuleAnsweredGet");
         auto leave = Export<LONG (*)()>(module, "ZentModuleLeaveATimer");
