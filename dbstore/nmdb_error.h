@@ -16,10 +16,22 @@ namespace dbstore {
 // message for people naming the operation and the file.
 class DbError : public std::exception {
   public:
+    // What kind of failure a DbError is, from its SQLite code, so that callers decide
+    // without knowing SQLite's numbers.
+    enum class Kind {
+        NotFromDatabase,  // code 0: found by the layer's own checks, not by SQLite
+        Constraint,       // the rows broke a rule of the table (unique key, not null, ...)
+        Busy,             // another connection held a lock past the busy time-out
+        NotADatabase,     // the file is not a database, or a damaged one
+        Storage,          // the disk or the file could not be read, written or opened
+        Other,            // any other SQLite failure
+    };
+
     DbError(std::string message, int sqliteCode);
 
     const char* what() const noexcept override { return message_.c_str(); }
     int sqliteCode() const noexcept { return sqliteCode_; }
+    Kind kind() const noexcept;
 
   private:
     std::string message_;

@@ -9,6 +9,8 @@
 #include <set>
 #include <utility>
 
+#include <sqlite3.h>
+
 #include "dbstore/connection.h"
 #include "dbstore/default_connection.h"
 #include "dbstore/nmdb_buffers.h"
@@ -85,7 +87,7 @@ std::size_t LoadSubtypes(const std::vector<SubtypeRow>& rows, bool replace) {
             insert.BindText(4, row.subTypeName.data(), row.subTypeName.size());
             insert.Step();
             if (insert.ConstraintFailed()) {
-                throw DbError(RowName(row) + " could not be stored", 19);
+                throw DbError(RowName(row) + " could not be stored", SQLITE_CONSTRAINT);
             }
         }
         connection->Commit();

@@ -102,6 +102,7 @@ TEST_F(SchemaTest, FileThatIsNotADatabaseIsAnExceptionAndLeftAlone) {
         FAIL() << "no exception";
     } catch (const dbstore::DbError& error) {
         EXPECT_EQ(error.sqliteCode() & 0xff, SQLITE_NOTADB) << error.what();
+        EXPECT_EQ(error.kind(), dbstore::DbError::Kind::NotADatabase);
         EXPECT_NE(std::string(error.what()).find(DbFile()), std::string::npos) << error.what();
     }
     CNmDb3Setup setup(1);

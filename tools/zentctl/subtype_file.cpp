@@ -8,10 +8,11 @@ namespace zentctl {
 
 namespace {
 
-// SQLite's constraint failure (primary result code 19): the rows contradict each other or
-// the table's rules, which is a fault of the file, not of the database.
-bool IsConstraintFailure(const dbstore::DbError& e) {
-    return (e.sqliteCode() & 0xFF) == 19;
+// Rows that the layer's own checks refuse, or that break the table's rules, are a fault of
+// the file, not of the database.
+bool IsFaultOfTheRows(const dbstore::DbError& e) {
+    using Kind = dbstore::DbError::Kind;
+    return e.kind() == Kind::NotFromDatabase || e.kind() == Kind::Constraint;
 }
 
 }  // namespace
@@ -36,8 +37,7 @@ LoadOutcome LoadSubtypeFile(const std::string& path, long& loaded, std::string& 
         error = e.what();
         // Checks of the rows themselves (a long name, a repeated type and subtype) are
         // not database failures.
-        return e.sqliteCode() == 0 || IsConstraintFailure(e) ? LoadOutcome::BadFile
-                                                             : LoadOutcome::DatabaseFailed;
+        return IsFaultOfTheRows(e) ? LoadOutcome::BadFile : LoadOutcome::DatabaseFailed;
     } catch (const std::exception& e) {
         error = std::string("database failure: ") + e.what();
         return LoadOutcome::DatabaseFailed;
