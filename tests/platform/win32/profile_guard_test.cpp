@@ -1,13 +1,16 @@
 // Profile writes that could not be read back, names with blanks around them, files that
 // start with a byte-order mark, and the lock between writers.
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -108,3 +111,64 @@ TEST(ProfileGuardTest, WriterGivesUpAfterAboutFiveSecondsWhileAnotherHoldsTheLoc
 }
 
 }  // namespace
+
+// What a child process started now holds open, as the targets of its descriptors.
+static std::string DescriptorsOfAChild() {
+    int out[2];
+    if (::pipe(out) != 0) {
+        return "";
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::execl("/bin/ls", "ls", "-l", "/proc/self/fd/", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(out[0], buf, sizeof buf)) > 0) {
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return text;
+}
+
+TEST(ProfileGuardTest, AChildStartedDuringAWriteHoldsNoneOfItsFiles) {
+    TempPrefix prefix;
+    prefix.MakeDir("drive_c/zent");
+    // The check can see what a child inherits: a descriptor left open on purpose shows.
+    const std::string marker = prefix.Path("drive_c/zent/inherited-marker");
+    const int open = ::open(marker.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(open, 0);
+    ASSERT_NE(DescriptorsOfAChild().find("inherited-marker"), std::string::npos);
+    ::close(open);
+
+    // Large values make every write spend most of its time with the temporary file open,
+    // so children started meanwhile land inside a write again and again.
+    const std::string value(200000, 'v');
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 150; ++i) {
+            WritePrivateProfileStringA("S", ("k" + std::to_string(i % 3)).c_str(), value.c_str(),
+                                       "C:\\ZENT\\ZENTGR.INI");
+        }
+        done = true;
+    });
+    int children = 0;
+    std::string held;
+    while (!done) {
+        const std::string fds = DescriptorsOfAChild();
+        ++children;
+        if (fds.find("ZENTGR.INI") != std::string::npos) {
+            held = fds;
+            break;
+        }
+    }
+    writer.join();
+    EXPECT_GT(children, 0);
+    EXPECT_EQ(held, "") << "a child inherited the profile writer's files";
+}
