@@ -1,5 +1,7 @@
 #include "bench/engine/netsnmp_get.h"
 
+#include "bench/support/netsnmp_session.h"
+
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
@@ -10,31 +12,14 @@ struct NetSnmpSession {
 };
 
 NetSnmpSession* netsnmp_open(const std::string& address, const std::string& community) {
-    static bool initialised = false;
-    if (!initialised) {
-        netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_LOAD_HOST_FILES, 1);
-        init_snmp("zent-engine-bench");
-        initialised = true;
-    }
-    netsnmp_session session;
-    snmp_sess_init(&session);
-    std::string peer = "udp:" + address + ":161";
-    session.peername = const_cast<char*>(peer.c_str());
-    session.version = SNMP_VERSION_1;
-    session.community = reinterpret_cast<u_char*>(const_cast<char*>(community.c_str()));
-    session.community_len = community.size();
-    session.timeout = 2000000;
-    session.retries = 1;
-    void* handle = snmp_sess_open(&session);
-    if (handle == nullptr)
-        return nullptr;
-    return new NetSnmpSession{handle};
+    void* handle = benchsupport::netsnmp_session_open(address, community, 2000000, 1);
+    return handle == nullptr ? nullptr : new NetSnmpSession{handle};
 }
 
 void netsnmp_close(NetSnmpSession* session) {
     if (session == nullptr)
         return;
-    snmp_sess_close(session->handle);
+    benchsupport::netsnmp_session_close(session->handle);
     delete session;
 }
 

@@ -1,5 +1,7 @@
 #include "bench/probe/netsnmp_session_get.h"
 
+#include "bench/support/netsnmp_session.h"
+
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
@@ -7,23 +9,7 @@ namespace probebench {
 
 bool netsnmp_session_get(const std::string& address, const std::string& community,
                          const std::string& oidText, std::string* value) {
-    // The library's one-time start-up is not part of a GET.
-    static const bool initialised = [] {
-        netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_LOAD_HOST_FILES, 1);
-        init_snmp("zent-probe-bench");
-        return true;
-    }();
-    (void)initialised;
-    netsnmp_session settings;
-    snmp_sess_init(&settings);
-    std::string peer = "udp:" + address + ":161";
-    settings.peername = const_cast<char*>(peer.c_str());
-    settings.version = SNMP_VERSION_1;
-    settings.community = reinterpret_cast<u_char*>(const_cast<char*>(community.c_str()));
-    settings.community_len = community.size();
-    settings.timeout = 10000000;
-    settings.retries = 3;
-    void* session = snmp_sess_open(&settings);
+    void* session = benchsupport::netsnmp_session_open(address, community, 10000000, 3);
     if (session == nullptr) {
         return false;
     }
@@ -48,7 +34,7 @@ bool netsnmp_session_get(const std::string& address, const std::string& communit
     } else {
         snmp_free_pdu(pdu);
     }
-    snmp_sess_close(session);
+    benchsupport::netsnmp_session_close(session);
     return ok;
 }
 
