@@ -5,8 +5,7 @@
 
 #include <string>
 
-#include "platform/win32/module.h"
-#include "plugins/common/server_probe_info.h"
+#include "tests/support/probe_plugin.h"
 #include "tests/support/temp_prefix.h"
 
 namespace orvik_test {
@@ -16,27 +15,13 @@ std::string PluginPath();
 
 // A loaded plug-in. It stays loaded until the process ends, as in the console: unloading
 // a plug-in is the business of the platform's and the engine's own tests.
-class LoadedPlugin {
+class LoadedPlugin : public zent_test::ProbePlugin {
   public:
-    explicit LoadedPlugin(const std::string& path = PluginPath());
-    ~LoadedPlugin();
-    LoadedPlugin(const LoadedPlugin&) = delete;
-    LoadedPlugin& operator=(const LoadedPlugin&) = delete;
-
-    bool ok() const { return probe_ != nullptr; }
-    HMODULE module() const { return module_; }
-    std::int32_t Probe(ServerProbeInfo* info) const { return probe_(info); }
-
-  private:
-    HMODULE module_ = nullptr;
-    ZENTIsMyTypeProc probe_ = nullptr;
+    explicit LoadedPlugin(const std::string& path = PluginPath())
+        : ProbePlugin(path, AtEnd::kStayLoaded) {}
 };
 
-// A record with the given texts (cut to their slots), object number 4711 and console
-// bytes that are not zero.
-ServerProbeInfo MakeRecord(const std::string& serverName, const std::string& ipAddr,
-                           const std::string& getCommunity,
-                           const std::string& setCommunity = "private");
+using zent_test::MakeRecord;
 
 // Gives the prefix a drive g: with the folder Quillmark, where the trace goes; returns the
 // trace file's path relative to the prefix root.

@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "platform/win32/module.h"
-#include "plugins/common/server_probe_info.h"
+#include "tests/support/probe_plugin.h"
 
 namespace tessa_test {
 
@@ -13,25 +12,11 @@ namespace tessa_test {
 std::string PluginPath();
 
 // A loaded plug-in; unloaded when the object goes.
-class LoadedPlugin {
+class LoadedPlugin : public zent_test::ProbePlugin {
   public:
-    explicit LoadedPlugin(const std::string& path);
-    ~LoadedPlugin();
-    LoadedPlugin(const LoadedPlugin&) = delete;
-    LoadedPlugin& operator=(const LoadedPlugin&) = delete;
-
-    bool ok() const { return probe_ != nullptr; }
-    std::int32_t Probe(ServerProbeInfo* info) const { return probe_(info); }
-    ZENTIsMyTypeProc probe() const { return probe_; }
-
-  private:
-    HMODULE module_ = nullptr;
-    ZENTIsMyTypeProc probe_ = nullptr;
+    explicit LoadedPlugin(const std::string& path) : ProbePlugin(path, AtEnd::kUnload) {}
 };
 
-// A record with the given texts (cut to their slots) and console bytes that are not zero.
-ServerProbeInfo MakeRecord(const std::string& serverName, const std::string& ipAddr,
-                           const std::string& getCommunity,
-                           const std::string& setCommunity = "private");
+using zent_test::MakeRecord;
 
 }  // namespace tessa_test
