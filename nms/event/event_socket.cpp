@@ -1,37 +1,11 @@
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "nms/event/event_client.h"
 #include "nms/event/event_socket_setup.h"
+#include "nms/settings/resolve_host.h"
 
 namespace {
-
-bool HasLetter(const char* text) {
-    for (; *text != '\0'; ++text) {
-        if (std::isalpha(static_cast<unsigned char>(*text))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// A host by name when it holds a letter, else by dotted address (falling back to the
-// name look-up, which also takes dotted text).
-const hostent* ResolveConnectHost(const char* host) {
-    if (HasLetter(host)) {
-        return gethostbyname(host);
-    }
-    const ULONG address = inet_addr(host);
-    if (address == INADDR_NONE) {
-        return nullptr;
-    }
-    if (const hostent* found =
-            gethostbyaddr(reinterpret_cast<const char*>(&address), sizeof address, AF_INET)) {
-        return found;
-    }
-    return gethostbyname(host);
-}
 
 void CloseRecordSocket(NmsSocket* sock) {
     closesocket(sock->Socket);
@@ -127,7 +101,7 @@ LONG nms_socket_connect(NmsSocket* sock) {
     }
     char host[65];
     nms_event_copy_host(host, sock->Host, sizeof sock->Host);
-    const hostent* resolved = ResolveConnectHost(host);
+    const hostent* resolved = nms_resolve_host(host);
     if (resolved == nullptr || resolved->h_addr_list[0] == nullptr) {
         return NMS_ERR_GENERIC;
     }

@@ -1,8 +1,8 @@
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "nms/settings/config.h"
+#include "nms/settings/resolve_host.h"
 
 namespace {
 
@@ -12,32 +12,6 @@ void CopyField(char (&out)[N + 1], const char (&field)[N]) {
     const std::size_t length = strnlen(field, N);
     std::memcpy(out, field, length);
     out[length] = '\0';
-}
-
-bool HasLetter(const char* text) {
-    for (; *text != '\0'; ++text) {
-        if (std::isalpha(static_cast<unsigned char>(*text))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Resolves the host only to learn its address family: by name when the text holds a
-// letter, else by address (falling back to the name look-up, which takes dotted text).
-const hostent* ResolveHost(const char* host) {
-    if (HasLetter(host)) {
-        return gethostbyname(host);
-    }
-    const ULONG address = inet_addr(host);
-    if (address == INADDR_NONE) {
-        return nullptr;
-    }
-    if (const hostent* found =
-            gethostbyaddr(reinterpret_cast<const char*>(&address), sizeof address, AF_INET)) {
-        return found;
-    }
-    return gethostbyname(host);
 }
 
 }  // namespace
@@ -76,7 +50,7 @@ LONG lib_socket_create(NmsSocket* sock, LONG backlog) {
 
     char host[sizeof sock->Host + 1];
     CopyField(host, sock->Host);
-    const hostent* resolved = ResolveHost(host);
+    const hostent* resolved = nms_resolve_host(host);
     if (resolved == nullptr) {
         return NMS_ERR_GENERIC;
     }
