@@ -125,6 +125,19 @@ void HostMgt::ReleaseTarget(SnmpTarget* target) {
     }
 }
 
+int HostMgt::Apply(AddressSource source) {
+    if (const int opened = ChooseEndpoint(); opened != HOST_OK) {
+        return opened;
+    }
+    if (transport == 0) {
+        if (const int resolved = Resolve(source); resolved != HOST_OK) {
+            return resolved;
+        }
+    }
+    FillTargets();
+    return HOST_OK;
+}
+
 int HostMgt::SetHost(const CString& hostName, CString addressText, int objectNumberIn,
                      CString getCommunityIn, CString setCommunityIn, int transportIn,
                      int timeoutSeconds, int retriesIn, int cleanup) {
@@ -144,16 +157,7 @@ int HostMgt::SetHost(const CString& hostName, CString addressText, int objectNum
     retries = retriesIn;
     cleanupOnDelete = cleanup;
 
-    if (const int opened = ChooseEndpoint(); opened != HOST_OK) {
-        return opened;
-    }
-    if (transport == 0) {
-        if (const int resolved = Resolve(source); resolved != HOST_OK) {
-            return resolved;
-        }
-    }
-    FillTargets();
-    return HOST_OK;
+    return Apply(source);
 }
 
 int HostMgt::SetHost(const CString& hostName, CString getCommunityIn, CString setCommunityIn,
@@ -171,14 +175,5 @@ int HostMgt::SetHost(const CString& hostName, CString getCommunityIn, CString se
     retries = retriesIn;
     cleanupOnDelete = cleanup;
 
-    if (const int opened = ChooseEndpoint(); opened != HOST_OK) {
-        return opened;
-    }
-    if (transport == 0) {
-        if (const int resolved = Resolve(source); resolved != HOST_OK) {
-            return resolved;
-        }
-    }
-    FillTargets();
-    return HOST_OK;
+    return Apply(source);
 }

@@ -83,6 +83,9 @@ class HostMgt : public CObject {
     int Resolve(AddressSource source);
     // Copies time-out, retries and the communities into both targets.
     void FillTargets();
+    // The steps both SetHost forms end with, once the fields are stored: choose the
+    // endpoint, resolve the address (transport 0 only), fill the targets.
+    int Apply(AddressSource source);
     static void CopyCommunity(SnmpTarget* target, const CString& community);
     static void ReleaseTarget(SnmpTarget* target);
 

@@ -44,42 +44,35 @@ int SnmpQuery::MapRequestStatus(LONG status) {
     return status == NMS_SNMP_ERR_NO_ANSWER ? QUERY_ERR_NO_ANSWER : QUERY_ERR_FAILED;
 }
 
-int SnmpQuery::Get(CString oid, const SnmpCallback* callback) {
-    if (host == nullptr) {
-        return QUERY_ERR_FAILED;
-    }
-    SnmpEndpoint* endpoint = host->Endpoint();
-    SnmpTarget* target = host->ReadTarget();
-    if (nms_snmp_make_request(SNMP_PDU_GET, nullptr, &request) != NMS_SNMP_OK) {
-        Release(&request);
+int SnmpQuery::BuildRequest(WORD type, CStringList* oids, SnmpPdu** slot) {
+    if (nms_snmp_make_request(type, nullptr, slot) != NMS_SNMP_OK) {
+        Release(slot);
         return QUERY_ERR_MAKE_PDU;
     }
-    if (nms_snmp_add_var(request, oid, nullptr) != NMS_SNMP_OK) {
-        Release(&request);
-        return QUERY_ERR_ADD_NAME;
+    for (POSITION pos = oids->GetHeadPosition(); pos != nullptr;) {
+        if (nms_snmp_add_var(*slot, oids->GetNext(pos), nullptr) != NMS_SNMP_OK) {
+            Release(slot);
+            return QUERY_ERR_ADD_NAME;
+        }
     }
-    const int result = MapRequestStatus(nms_snmp_request(endpoint, target, request, callback));
-    Release(&request);
-    return result;
+    return QUERY_OK;
+}
+
+int SnmpQuery::Get(CString oid, const SnmpCallback* callback) {
+    CStringList one;
+    one.AddTail(oid);
+    return SnmpQuery::GetList(&one, callback);
 }
 
 int SnmpQuery::GetList(CStringList* oids, const SnmpCallback* callback) {
     if (host == nullptr || oids == nullptr) {
         return QUERY_ERR_FAILED;
     }
-    SnmpEndpoint* endpoint = host->Endpoint();
-    SnmpTarget* target = host->ReadTarget();
-    if (nms_snmp_make_request(SNMP_PDU_GET, nullptr, &request) != NMS_SNMP_OK) {
-        Release(&request);
-        return QUERY_ERR_MAKE_PDU;
+    if (const int built = BuildRequest(SNMP_PDU_GET, oids, &request); built != QUERY_OK) {
+        return built;
     }
-    for (POSITION pos = oids->GetHeadPosition(); pos != nullptr;) {
-        if (nms_snmp_add_var(request, oids->GetNext(pos), nullptr) != NMS_SNMP_OK) {
-            Release(&request);
-            return QUERY_ERR_ADD_NAME;
-        }
-    }
-    const int result = MapRequestStatus(nms_snmp_request(endpoint, target, request, callback));
+    const int result =
+        MapRequestStatus(nms_snmp_request(host->Endpoint(), host->ReadTarget(), request, callback));
     Release(&request);
     return result;
 }
@@ -91,16 +84,8 @@ int SnmpQuery::Walk(CStringList* oids, const SnmpCallback* callback) {
     SnmpEndpoint* endpoint = host->Endpoint();
     SnmpTarget* target = host->ReadTarget();
     Release(&walkRequest);
-    if (nms_snmp_make_request(SNMP_PDU_GETNEXT, nullptr, &walkRequest) != NMS_SNMP_OK) {
-        Release(&walkRequest);
-        return QUERY_ERR_MAKE_PDU;
-    }
-    POSITION pos = oids->GetHeadPosition();
-    for (INT_PTR i = 0; i < oids->GetCount() && pos != nullptr; ++i) {
-        if (nms_snmp_add_var(walkRequest, oids->GetNext(pos), nullptr) != NMS_SNMP_OK) {
-            Release(&walkRequest);
-            return QUERY_ERR_ADD_NAME;
-        }
+    if (const int built = BuildRequest(SNMP_PDU_GETNEXT, oids, &walkRequest); built != QUERY_OK) {
+        return built;
     }
     const LONG first = nms_snmp_request(endpoint, target, walkRequest, callback);
     // The first request is not used again: the walk goes on from the stored responses.

@@ -51,6 +51,9 @@ class SnmpQuery : public CObject {
     // The engine's status of a GET or SET as a query result.
     static int MapRequestStatus(LONG status);
     static void Release(SnmpPdu** pdu);
+    // Makes *slot a request of `type` naming `oids` in order: QUERY_OK, or the code of
+    // the step that failed with *slot released.
+    static int BuildRequest(WORD type, CStringList* oids, SnmpPdu** slot);
 
     HostMgt* host;
     SnmpPdu* walkRequest = nullptr;
