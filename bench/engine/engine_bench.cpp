@@ -60,7 +60,7 @@ void BM_EngineGet(benchmark::State& state) {
 }
 
 void BM_NetSnmpGet(benchmark::State& state) {
-    enginebench::NetSnmpSession* session = enginebench::netsnmp_open(kAgentAddress, "public");
+    void* session = benchsupport::netsnmp_session_open(kAgentAddress, "public", 2000000, 1);
     if (session == nullptr) {
         state.SkipWithError("cannot open a Net-SNMP session");
         return;
@@ -69,7 +69,7 @@ void BM_NetSnmpGet(benchmark::State& state) {
         if (!enginebench::netsnmp_get(session, kOid))
             state.SkipWithError("no answer");
     }
-    enginebench::netsnmp_close(session);
+    benchsupport::netsnmp_session_close(session);
 }
 
 BENCHMARK(BM_EngineGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);

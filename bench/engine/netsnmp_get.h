@@ -4,15 +4,11 @@
 
 #include <string>
 
+#include "bench/support/netsnmp_session.h"
+
 namespace enginebench {
 
-struct NetSnmpSession;
-
-// An SNMPv1 session to address:161 with community; null on failure.
-NetSnmpSession* netsnmp_open(const std::string& address, const std::string& community);
-void netsnmp_close(NetSnmpSession* session);
-
 // One GET of oid; true when the agent answered without error.
-bool netsnmp_get(NetSnmpSession* session, const std::string& oidText);
+bool netsnmp_get(void* session, const std::string& oidText);
 
 }  // namespace enginebench

@@ -1,30 +1,11 @@
 #include "bench/orvik/netsnmp_table.h"
 
-#include "bench/support/netsnmp_session.h"
-
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
 namespace orvikbench {
 
-struct NetSnmpSession {
-    void* handle;
-};
-
-NetSnmpSession* netsnmp_open(const std::string& address, const std::string& community) {
-    void* handle = benchsupport::netsnmp_session_open(address, community, 8000000, 1);
-    return handle == nullptr ? nullptr : new NetSnmpSession{handle};
-}
-
-void netsnmp_close(NetSnmpSession* session) {
-    if (session == nullptr)
-        return;
-    benchsupport::netsnmp_session_close(session->handle);
-    delete session;
-}
-
-int netsnmp_read_table(NetSnmpSession* session, const std::vector<std::string>& columns,
-                       int* exchanges) {
+int netsnmp_read_table(void* session, const std::vector<std::string>& columns, int* exchanges) {
     struct Name {
         oid parts[MAX_OID_LEN];
         size_t length;
@@ -45,7 +26,7 @@ int netsnmp_read_table(NetSnmpSession* session, const std::vector<std::string>& 
         for (size_t i = 0; i < next.size(); ++i)
             snmp_add_null_var(pdu, next[i].parts, next[i].length);
         netsnmp_pdu* response = nullptr;
-        const int status = snmp_sess_synch_response(session->handle, pdu, &response);
+        const int status = snmp_sess_synch_response(session, pdu, &response);
         ++*exchanges;
         if (status != STAT_SUCCESS || response == nullptr) {
             if (response != nullptr)

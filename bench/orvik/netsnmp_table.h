@@ -5,19 +5,14 @@
 #pragma once
 
 #include <string>
+
 #include <vector>
+#include "bench/support/netsnmp_session.h"
 
 namespace orvikbench {
 
-struct NetSnmpSession;
-
-// An SNMPv1 session to address:161 with community; null on failure.
-NetSnmpSession* netsnmp_open(const std::string& address, const std::string& community);
-void netsnmp_close(NetSnmpSession* session);
-
 // Reads the columns; returns the number of rows, or -1 when an exchange failed.
 // *exchanges receives the number of GETNEXT exchanges made.
-int netsnmp_read_table(NetSnmpSession* session, const std::vector<std::string>& columns,
-                       int* exchanges);
+int netsnmp_read_table(void* session, const std::vector<std::string>& columns, int* exchanges);
 
 }  // namespace orvikbench

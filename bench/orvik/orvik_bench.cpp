@@ -70,7 +70,7 @@ void BM_OrvikProbe(benchmark::State& state) {
 }
 
 void BM_NetSnmpTable(benchmark::State& state) {
-    orvikbench::NetSnmpSession* session = orvikbench::netsnmp_open(kAgentAddress, "public");
+    void* session = benchsupport::netsnmp_session_open(kAgentAddress, "public", 8000000, 1);
     if (session == nullptr) {
         state.SkipWithError("cannot open a Net-SNMP session");
         return;
@@ -83,7 +83,7 @@ void BM_NetSnmpTable(benchmark::State& state) {
             break;
         }
     }
-    orvikbench::netsnmp_close(session);
+    benchsupport::netsnmp_session_close(session);
 }
 
 BENCHMARK(BM_OrvikProbe)->Unit(benchmark::kMillisecond)->MinTime(5.0);
