@@ -13,9 +13,10 @@
 
 #include "dbstore/nmdb.h"
 #include "platform/win32/profile.h"
-#include "tests/support/temp_prefix.h"
 #include "tests/support/child_process.h"
 #include "tests/support/example_files.h"
+#include "tests/support/temp_prefix.h"
+#include "tests/tools/zentctl/zentctl_fixture.h"
 
 namespace fs = std::filesystem;
 using zent_test::BuiltProgram;
@@ -26,43 +27,11 @@ using zent_test::TempPrefix;
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kBadInput = 3;
-constexpr int kNoConsole = 4;
+using namespace zentctl_test;
 
 const char kDatabase[] = "drive_c/ZENT/DATABASE/zentdb.sqlite3";
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-class ZentctlInputTest : public ::testing::Test {
-  protected:
-    ChildResult Run(const std::vector<std::string>& args) {
-        return RunChild(BuiltProgram("zentctl"), args, prefix_.Root());
-    }
-
-    void Prepare() {
-        ChildResult init = Run({"init"});
-        ASSERT_EQ(init.exitCode, kOk) << init.err;
-        zent_test::StageExampleFiles(prefix_);
-    }
-
-    std::string Snapshot() {
-        ChildResult r = Run({"list", "--json"});
-        EXPECT_EQ(r.exitCode, kOk) << r.err;
-        return r.out;
-    }
-
-    std::string WriteFile(const std::string& name, const std::string& content) {
-        const std::string path = prefix_.Path(name);
-        prefix_.WriteFile(path, content);
-        return path;
-    }
-
-    TempPrefix prefix_;
-};
+class ZentctlInputTest : public zentctl_test::ZentctlFixture {};
 
 std::string Request(const std::string& key = "", const std::string& value = "") {
     std::vector<std::pair<std::string, std::string>> fields = {

@@ -10,9 +10,10 @@
 
 #include "instlnch.h"
 #include "platform/win32/profile.h"
-#include "tests/support/temp_prefix.h"
 #include "tests/support/child_process.h"
 #include "tests/support/example_files.h"
+#include "tests/support/temp_prefix.h"
+#include "tests/tools/zentctl/zentctl_fixture.h"
 
 namespace fs = std::filesystem;
 using zent_test::BuiltProgram;
@@ -23,31 +24,12 @@ using zent_test::TempPrefix;
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-constexpr int kBadInput = 3;
-constexpr int kNoConsole = 4;
+using namespace zentctl_test;
 
 const char kConsoleIni[] = "C:\\ZENT\\ZENTGR.INI";
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-class ZentctlTest : public ::testing::Test {
+class ZentctlTest : public zentctl_test::ZentctlFixture {
   protected:
-    ChildResult Run(const std::vector<std::string>& args) {
-        return RunChild(BuiltProgram("zentctl"), args, prefix_.Root());
-    }
-
-    // init, with the example files staged on g:.
-    void Prepare() {
-        ChildResult init = Run({"init"});
-        ASSERT_EQ(init.exitCode, kOk) << init.err;
-        gRoot_ = zent_test::StageExampleFiles(prefix_);
-    }
-
     void InstallExamples() {
         for (const char* file : {"examples/miravel.ini", "examples/orvik.ini"}) {
             ChildResult r = Run({"install", SharedFile(file)});
@@ -55,27 +37,11 @@ class ZentctlTest : public ::testing::Test {
         }
     }
 
-    std::string WriteRequest(const std::string& name, const std::string& content) {
-        std::string path = prefix_.Path(name);
-        prefix_.WriteFile(path, content);
-        return path;
-    }
-
-    // Everything stored, as zentctl shows it: compared before and after a failing command.
-    std::string Snapshot() {
-        ChildResult r = Run({"list", "--json"});
-        EXPECT_EQ(r.exitCode, kOk) << r.err;
-        return r.out;
-    }
-
     std::string IniValue(const std::string& file, const char* section, const char* key) {
         char value[512] = {};
         GetPrivateProfileStringA(section, key, "(none)", value, sizeof value, file.c_str());
         return value;
     }
-
-    TempPrefix prefix_;
-    std::string gRoot_;
 };
 
 // Every path under `dir` with its size, one per line, in order.
@@ -182,7 +148,7 @@ TEST_F(ZentctlTest, WrongArgumentsAreUsageErrors) {
 }
 
 TEST_F(ZentctlTest, CommandsOnAPrefixWithoutConsoleSuggestInitAndCreateNothing) {
-    std::string request = WriteRequest("request.ini", Request());
+    std::string request = WriteFile("request.ini", Request());
     std::string missing = prefix_.Path("not-yet");
     std::string empty = prefix_.MakeDir("empty");
     const std::vector<std::string> commands[] = {
@@ -209,7 +175,7 @@ TEST_F(ZentctlTest, CommandsOnAPrefixWithoutConsoleSuggestInitAndCreateNothing) 
     EXPECT_TRUE(fs::is_empty(empty));
 
     // A prefix that is a file is refused by init too, and the file is left alone.
-    std::string file = WriteRequest("a-file", "data\n");
+    std::string file = WriteFile("a-file", "data\n");
     ChildResult init = Run({"--prefix", file, "init"});
     EXPECT_EQ(init.exitCode, kFailed);
     EXPECT_TRUE(Contains(init.err, "the prefix " + file + " exists and is not a directory"))
@@ -232,7 +198,7 @@ TEST_F(ZentctlTest, InitPreparesTheConsoleAndASecondRunKeepsEverything) {
 
     // Settings and data written since are kept by a second init.
     WritePrivateProfileStringA("Setup", "Extra", "mine", kConsoleIni);
-    std::string custom = WriteRequest("custom.tsv", "7\t1\tSWITCH\tEDGE\n");
+    std::string custom = WriteFile("custom.tsv", "7\t1\tSWITCH\tEDGE\n");
     ASSERT_EQ(Run({"subtypes", "load", custom}).exitCode, kOk);
     std::string winIni = prefix_.ReadFile(prefix_.WinIni());
     std::string consoleIni = prefix_.ReadFile("drive_c/ZENT/ZENTGR.INI");
@@ -270,7 +236,7 @@ TEST_F(ZentctlTest, InitFindsABareConsoleIniNameInTheWindowsDirectory) {
 }
 
 TEST_F(ZentctlTest, InitRefusesABadSubtypeFile) {
-    std::string bad = WriteRequest("bad.tsv", "1\t1\tSERVER\tGENERIC\n1\tx\tNODE\n");
+    std::string bad = WriteFile("bad.tsv", "1\t1\tSERVER\tGENERIC\n1\tx\tNODE\n");
     ChildResult r = Run({"init", "--subtypes", bad});
     EXPECT_EQ(r.exitCode, kBadInput);
     EXPECT_TRUE(Contains(r.err, "zentctl: init stopped: " + bad + ":2: ")) << r.err;
@@ -349,7 +315,7 @@ TEST_F(ZentctlTest, InstallRefusesAnInvalidRequestAndChangesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string file = WriteRequest("bad.ini", c.content);
+        std::string file = WriteFile("bad.ini", c.content);
         ChildResult r = Run({"install", file});
         EXPECT_EQ(r.exitCode, kBadInput);
         EXPECT_TRUE(Contains(r.err, "zentctl: " + file + c.message)) << r.err;
@@ -373,7 +339,7 @@ TEST_F(ZentctlTest, RequestValuesAtTheirLimitsAndInQuotesAreKeptWhole) {
           {"g:\\tldev\\bin\\w32id\\gtypetessa.dll", "..\\bin\\w32id\\gtypetessa.dll"}}) {
         content.replace(content.find(from), from.size(), to);
     }
-    ChildResult r = Run({"install", WriteRequest("limits.ini", content)});
+    ChildResult r = Run({"install", WriteFile("limits.ini", content)});
     ASSERT_EQ(r.exitCode, kOk) << r.err;
     CNmDb3Setup setup(1);
     ApplicationRecord app;
@@ -401,7 +367,7 @@ TEST_F(ZentctlTest, FailedInstallReportsTheLibrarysReason) {
 
 TEST_F(ZentctlTest, InstallWarnsAboutObjectNamesThatMatchNothing) {
     Prepare();
-    std::string file = WriteRequest(
+    std::string file = WriteFile(
         "warn.ini",
         Request("ObjectToLaunchFor", "ObjectToLaunchFor = server,SERVER, NODE,BOGUS.X\n"));
     ChildResult r = Run({"install", file});
@@ -529,8 +495,7 @@ TEST_F(ZentctlTest, ListShowsIniEntriesThatBelongToNoApplication) {
 
 TEST_F(ZentctlTest, SubtypesLoadReplacesTheTableOrRefusesABadFile) {
     Prepare();
-    std::string good =
-        WriteRequest("good.tsv", "# kinds\n9\t1\tSWITCH\tEDGE\n9\t2\tSWITCH\tCORE\n");
+    std::string good = WriteFile("good.tsv", "# kinds\n9\t1\tSWITCH\tEDGE\n9\t2\tSWITCH\tCORE\n");
     ChildResult r = Run({"subtypes", "load", good});
     ASSERT_EQ(r.exitCode, kOk) << r.err;
     EXPECT_EQ(r.out, "Loaded 2 object subtypes from " + good + "\n");
@@ -552,7 +517,7 @@ TEST_F(ZentctlTest, SubtypesLoadReplacesTheTableOrRefusesABadFile) {
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.name);
-        std::string file = WriteRequest("bad.tsv", c.content);
+        std::string file = WriteFile("bad.tsv", c.content);
         ChildResult b = Run({"subtypes", "load", file});
         EXPECT_EQ(b.exitCode, kBadInput);
         EXPECT_TRUE(Contains(b.err, "zentctl: " + file + ":")) << b.err;

@@ -1,0 +1,59 @@
+// zentctl run as a child process against a temporary prefix, for the suites that check its
+// commands, messages and exit statuses.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/example_files.h"
+#include "tests/support/temp_prefix.h"
+
+namespace zentctl_test {
+
+// The documented exit statuses, written out as numbers: scripts rely on the numbers, so the
+// tests check them rather than the program's own constants.
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+constexpr int kBadInput = 3;
+constexpr int kNoConsole = 4;
+
+inline bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class ZentctlFixture : public ::testing::Test {
+  protected:
+    zent_test::ChildResult Run(const std::vector<std::string>& args) {
+        return zent_test::RunChild(zent_test::BuiltProgram("zentctl"), args, prefix_.Root());
+    }
+
+    // init, with the example files staged on g:.
+    void Prepare() {
+        zent_test::ChildResult init = Run({"init"});
+        ASSERT_EQ(init.exitCode, kOk) << init.err;
+        gRoot_ = zent_test::StageExampleFiles(prefix_);
+    }
+
+    // Everything stored, as zentctl shows it: compared before and after a failing command.
+    std::string Snapshot() {
+        zent_test::ChildResult r = Run({"list", "--json"});
+        EXPECT_EQ(r.exitCode, kOk) << r.err;
+        return r.out;
+    }
+
+    // Writes `content` to `name` under the prefix root; returns the host path.
+    std::string WriteFile(const std::string& name, const std::string& content) {
+        const std::string path = prefix_.Path(name);
+        prefix_.WriteFile(path, content);
+        return path;
+    }
+
+    zent_test::TempPrefix prefix_;
+    std::string gRoot_;
+};
+
+}  // namespace zentctl_test
