@@ -6,6 +6,7 @@
 
 #include "dbstore/default_connection.h"
 #include "dbstore/nmdb_error.h"
+#include "include/zent/console_ini.h"
 #include "platform/win32/path.h"
 #include "platform/win32/profile.h"
 
@@ -77,19 +78,19 @@ int BusyTimeoutMs() {
 }
 
 std::string DefaultDatabaseFile() {
-    const std::string iniFile = ReadPathEntry("Tarnlink user info", "INI file", "", nullptr,
+    const std::string iniFile = ReadPathEntry(WININI_SEC_TARNLINK, WININI_ENT_INIFILE, "", nullptr,
                                               "the console INI path in WIN.INI");
     if (iniFile.empty()) {
-        throw DbError(
-            "no console INI file: WIN.INI has no \"INI file\" in section \"Tarnlink user info\"",
-            0);
+        throw DbError(std::string("no console INI file: WIN.INI has no \"") + WININI_ENT_INIFILE +
+                          "\" in section \"" + WININI_SEC_TARNLINK + "\"",
+                      0);
     }
     const std::string databasePath =
-        ReadPathEntry("Setup", "Database Path", ".\\DATABASE", iniFile.c_str(),
-                      ("the \"Database Path\" in " + iniFile).c_str());
+        ReadPathEntry(INI_SEC_SETUP, INI_ENT_DATABASE_PATH, INI_DEF_DATABASE_PATH, iniFile.c_str(),
+                      ("the \"" + std::string(INI_ENT_DATABASE_PATH) + "\" in " + iniFile).c_str());
     std::string directory = databasePath;
     if (directory.empty()) {
-        directory = ".\\DATABASE";
+        directory = INI_DEF_DATABASE_PATH;
     }
     if (!IsAbsoluteWindowsPath(directory)) {
         // Relative to the INI file's own directory; a bare INI file name lives in the

@@ -8,108 +8,18 @@
 #include "dbstore/connection.h"
 #include "dbstore/default_connection.h"
 #include "dbstore/nmdb_error.h"
+#include "dbstore/nmdb_sql.h"
 
-using dbstore::ColumnDef;
-using dbstore::ColumnKind;
-using dbstore::KeyValue;
+using dbstore::BoundSql;
 using dbstore::QueryPlan;
+using dbstore::ReadField;
+using dbstore::RunChange;
 using dbstore::Statement;
 using dbstore::TableDef;
 
 namespace {
 
 constexpr long long kMaxId = std::numeric_limits<LONG>::max();
-
-// The value of one buffer field. Text stops at the first NUL and never goes past
-// width - 1 bytes, the most a well-formed field holds, even when the field has no NUL.
-KeyValue ReadField(const ColumnDef& column, const void* buffer) {
-    const auto* field = static_cast<const unsigned char*>(buffer) + column.offset;
-    KeyValue value;
-    switch (column.kind) {
-        case ColumnKind::Int16: {
-            SHORT number;
-            std::memcpy(&number, field, sizeof number);
-            value.number = number;
-            break;
-        }
-        case ColumnKind::Int32: {
-            LONG number;
-            std::memcpy(&number, field, sizeof number);
-            value.number = number;
-            break;
-        }
-        case ColumnKind::Text: {
-            const char* text = reinterpret_cast<const char*>(field);
-            value.isText = true;
-            value.text.assign(text, strnlen(text, column.width - 1));
-            break;
-        }
-    }
-    return value;
-}
-
-// Stores a selected column into its buffer field. Numbers that do not fit the field (only
-// possible when someone wrote the file by other means) wrap as two's complement; text is
-// cut to width - 1 bytes and the rest of the field is zero-filled.
-void WriteField(const ColumnDef& column, const Statement& row, int index, void* buffer) {
-    auto* field = static_cast<unsigned char*>(buffer) + column.offset;
-    switch (column.kind) {
-        case ColumnKind::Int16: {
-            const auto number = static_cast<SHORT>(row.ColumnInt(index));
-            std::memcpy(field, &number, sizeof number);
-            break;
-        }
-        case ColumnKind::Int32: {
-            const auto number = static_cast<LONG>(row.ColumnInt(index));
-            std::memcpy(field, &number, sizeof number);
-            break;
-        }
-        case ColumnKind::Text: {
-            std::size_t length = 0;
-            const char* text = row.ColumnText(index, &length);
-            if (length > column.width - 1) {
-                length = column.width - 1;
-            }
-            std::memset(field, 0, column.width);
-            std::memcpy(field, text, length);
-            break;
-        }
-    }
-}
-
-void Bind(Statement& statement, int index, const KeyValue& value) {
-    if (value.isText) {
-        statement.BindText(index, value.text.data(), value.text.size());
-    } else {
-        statement.BindInt(index, value.number);
-    }
-}
-
-std::string WhereClause(const TableDef& table, const std::vector<int>& keyColumns,
-                        int firstParameter) {
-    std::string sql;
-    for (std::size_t i = 0; i < keyColumns.size(); ++i) {
-        sql += i == 0 ? " WHERE " : " AND ";
-        sql += table.columns[keyColumns[i]].name;
-        sql += " = ?" + std::to_string(firstParameter + static_cast<int>(i));
-    }
-    return sql;
-}
-
-std::string SelectSql(const TableDef& table, const QueryPlan& plan) {
-    std::string sql = "SELECT rowid";
-    for (const ColumnDef& column : table.columns) {
-        sql += ", ";
-        sql += column.name;
-    }
-    sql += " FROM ";
-    sql += table.name;
-    sql += WhereClause(table, plan.keyColumns, 1);
-    sql += " ORDER BY ";
-    sql += plan.orderBy;
-    sql += " LIMIT ?" + std::to_string(plan.keyColumns.size() + 1);
-    return sql;
-}
 
 }  // namespace
 
@@ -206,13 +116,10 @@ LONG CNmDb2Obj::RunQuery(CNmDbHndl* handle) {
     handle->next_ = 0;
     handle->hasCurrent_ = false;
 
-    Statement select(*connection_, SelectSql(*table_, handle->plan_));
-    int parameter = 1;
-    for (const KeyValue& value : handle->keyValues_) {
-        Bind(select, parameter++, value);
-    }
+    Statement select(*connection_, dbstore::SelectSql(*table_, handle->plan_));
+    dbstore::BindAll(select, handle->keyValues_);
     const long long limit = handle->maxRows_ == 0xFFFFFFFF ? -1 : handle->maxRows_;
-    select.BindInt(parameter, limit);
+    select.BindInt(static_cast<int>(handle->keyValues_.size()) + 1, limit);
 
     // Each row is copied into a scratch buffer of the table's layout: fields the table does
     // not store (padding) stay zero.
@@ -220,7 +127,8 @@ LONG CNmDb2Obj::RunQuery(CNmDbHndl* handle) {
     while (select.Step()) {
         std::fill(scratch.begin(), scratch.end(), 0);
         for (std::size_t i = 0; i < table_->columns.size(); ++i) {
-            WriteField(table_->columns[i], select, static_cast<int>(i) + 1, scratch.data());
+            dbstore::WriteField(table_->columns[i], select, static_cast<int>(i) + 1,
+                                scratch.data());
         }
         handle->rows_.insert(handle->rows_.end(), scratch.begin(), scratch.end());
         handle->rowIds_.push_back(select.ColumnInt(0));
@@ -280,26 +188,8 @@ LONG CNmDb2Obj::InsertRow(bool assignId) {
     if (!Attached()) {
         return NMDB_NOT_ATTACHED;
     }
-    std::string names;
-    std::string values;
-    std::vector<KeyValue> bound;
-    for (std::size_t i = 0; i < table_->columns.size(); ++i) {
-        if (assignId && static_cast<int>(i) == table_->idColumn) {
-            continue;
-        }
-        names += names.empty() ? "" : ", ";
-        names += table_->columns[i].name;
-        bound.push_back(ReadField(table_->columns[i], data_));
-        values += values.empty() ? "?" : ", ?";
-        values += std::to_string(bound.size());
-    }
-    Statement insert(*connection_, std::string("INSERT INTO ") + table_->name + " (" + names +
-                                       ") VALUES (" + values + ")");
-    for (std::size_t i = 0; i < bound.size(); ++i) {
-        Bind(insert, static_cast<int>(i) + 1, bound[i]);
-    }
-    insert.Step();
-    if (insert.ConstraintFailed()) {
+    if (!RunChange(*connection_, dbstore::InsertSql("INSERT", *table_, data_,
+                                                    assignId ? table_->idColumn : -1))) {
         return NMDB_DUPLICATE;
     }
     if (!HasId()) {
@@ -309,10 +199,9 @@ LONG CNmDb2Obj::InsertRow(bool assignId) {
     if (id <= 0 || id > kMaxId) {
         // The 32-bit id space is used up: the row cannot be named by a LONG, so it must
         // not stay behind.
-        Statement undo(*connection_,
-                       std::string("DELETE FROM ") + table_->name + " WHERE rowid = ?1");
-        undo.BindInt(1, id);
-        undo.Step();
+        BoundSql undo = dbstore::DeleteSql(*table_);
+        dbstore::AddRowIdWhere(undo, id);
+        RunChange(*connection_, undo);
         return NMDB_BAD_ID;
     }
     const auto newId = static_cast<LONG>(id);
@@ -343,36 +232,9 @@ LONG CNmDb2Obj::WriteRows(int key, bool remove) {
     if (const LONG status = SetUpSetReadBy(key, 0, &plan); status != NMDB_OK) {
         return status;
     }
-    std::string sql;
-    std::vector<KeyValue> bound;
-    if (remove) {
-        sql = std::string("DELETE FROM ") + table_->name;
-    } else {
-        sql = std::string("UPDATE ") + table_->name + " SET ";
-        bool first = true;
-        for (std::size_t i = 0; i < table_->columns.size(); ++i) {
-            if (static_cast<int>(i) == table_->idColumn) {
-                continue;  // ids are the database's; a modify never moves a row to another
-            }
-            bound.push_back(ReadField(table_->columns[i], data_));
-            sql += first ? "" : ", ";
-            sql += table_->columns[i].name;
-            sql += " = ?" + std::to_string(bound.size());
-            first = false;
-        }
-    }
-    const int firstKey = static_cast<int>(bound.size()) + 1;
-    for (int column : plan.keyColumns) {
-        bound.push_back(ReadField(table_->columns[column], data_));
-    }
-    sql += WhereClause(*table_, plan.keyColumns, firstKey);
-
-    Statement statement(*connection_, sql);
-    for (std::size_t i = 0; i < bound.size(); ++i) {
-        Bind(statement, static_cast<int>(i) + 1, bound[i]);
-    }
-    statement.Step();
-    if (statement.ConstraintFailed()) {
+    BoundSql statement = remove ? dbstore::DeleteSql(*table_) : dbstore::UpdateSql(*table_, data_);
+    dbstore::AddKeyWhere(statement, *table_, plan.keyColumns, data_);
+    if (!RunChange(*connection_, statement)) {
         return NMDB_DUPLICATE;
     }
     return connection_->Changes() > 0 ? NMDB_OK : NMDB_NOT_FOUND;
@@ -386,54 +248,35 @@ LONG CNmDb2Obj::DeleteUsing(int key) {
     return WriteRows(key, true);
 }
 
-LONG CNmDb2Obj::ModifyCurrent(CNmDbHndl* handle) {
+LONG CNmDb2Obj::CheckCurrent(const CNmDbHndl* handle) const {
     if (const LONG status = CheckHandle(handle); status != NMDB_OK) {
         return status;
     }
     if (!handle->hasCurrent_) {
         return NMDB_BAD_HANDLE;
     }
-    if (!Attached()) {
-        return NMDB_NOT_ATTACHED;
+    return Attached() ? NMDB_OK : NMDB_NOT_ATTACHED;
+}
+
+LONG CNmDb2Obj::ModifyCurrent(CNmDbHndl* handle) {
+    if (const LONG status = CheckCurrent(handle); status != NMDB_OK) {
+        return status;
     }
-    std::string sql = std::string("UPDATE ") + table_->name + " SET ";
-    std::vector<KeyValue> bound;
-    for (std::size_t i = 0; i < table_->columns.size(); ++i) {
-        if (static_cast<int>(i) == table_->idColumn) {
-            continue;
-        }
-        bound.push_back(ReadField(table_->columns[i], data_));
-        sql += bound.size() == 1 ? "" : ", ";
-        sql += table_->columns[i].name;
-        sql += " = ?" + std::to_string(bound.size());
-    }
-    sql += " WHERE rowid = ?" + std::to_string(bound.size() + 1);
-    Statement update(*connection_, sql);
-    for (std::size_t i = 0; i < bound.size(); ++i) {
-        Bind(update, static_cast<int>(i) + 1, bound[i]);
-    }
-    update.BindInt(static_cast<int>(bound.size()) + 1, handle->rowIds_[handle->next_ - 1]);
-    update.Step();
-    if (update.ConstraintFailed()) {
+    BoundSql update = dbstore::UpdateSql(*table_, data_);
+    dbstore::AddRowIdWhere(update, handle->rowIds_[handle->next_ - 1]);
+    if (!RunChange(*connection_, update)) {
         return NMDB_DUPLICATE;
     }
     return connection_->Changes() > 0 ? NMDB_OK : NMDB_NOT_FOUND;
 }
 
 LONG CNmDb2Obj::DeleteCurrent(CNmDbHndl* handle) {
-    if (const LONG status = CheckHandle(handle); status != NMDB_OK) {
+    if (const LONG status = CheckCurrent(handle); status != NMDB_OK) {
         return status;
     }
-    if (!handle->hasCurrent_) {
-        return NMDB_BAD_HANDLE;
-    }
-    if (!Attached()) {
-        return NMDB_NOT_ATTACHED;
-    }
-    Statement remove(*connection_,
-                     std::string("DELETE FROM ") + table_->name + " WHERE rowid = ?1");
-    remove.BindInt(1, handle->rowIds_[handle->next_ - 1]);
-    remove.Step();
+    BoundSql remove = dbstore::DeleteSql(*table_);
+    dbstore::AddRowIdWhere(remove, handle->rowIds_[handle->next_ - 1]);
+    RunChange(*connection_, remove);
     handle->hasCurrent_ = false;
     return connection_->Changes() > 0 ? NMDB_OK : NMDB_NOT_FOUND;
 }
@@ -497,23 +340,9 @@ LONG CNmDb2Obj::ReplaceRowById() {
     if (id <= 0) {
         return NMDB_BAD_ID;
     }
-    std::string names;
-    std::string values;
-    std::vector<KeyValue> bound;
-    for (const ColumnDef& column : table_->columns) {
-        names += names.empty() ? "" : ", ";
-        names += column.name;
-        bound.push_back(ReadField(column, data_));
-        values += values.empty() ? "?" : ", ?";
-        values += std::to_string(bound.size());
-    }
-    Statement replace(*connection_, std::string("INSERT OR REPLACE INTO ") + table_->name + " (" +
-                                        names + ") VALUES (" + values + ")");
-    for (std::size_t i = 0; i < bound.size(); ++i) {
-        Bind(replace, static_cast<int>(i) + 1, bound[i]);
-    }
-    replace.Step();
-    return replace.ConstraintFailed() ? NMDB_DUPLICATE : NMDB_OK;
+    return RunChange(*connection_, dbstore::InsertSql("INSERT OR REPLACE", *table_, data_, -1))
+               ? NMDB_OK
+               : NMDB_DUPLICATE;
 }
 
 LONG CNmDb2Obj::WriteOne() {
@@ -598,59 +427,4 @@ LONG CNmDb2Obj::ReserveId(LONG* id) {
 
 LONG CNmDb2ObjNoId::AddNext() {
     return Add();
-}
-LONG CNmDb2ObjNoId::WriteOneStart() {
-    return NMDB_NOT_SUPPORTED;
-}
-LONG CNmDb2ObjNoId::WriteOneFinish() {
-    return NMDB_NOT_SUPPORTED;
-}
-LONG CNmDb2ObjNoId::WriteOne() {
-    return NMDB_NOT_SUPPORTED;
-}
-LONG CNmDb2ObjNoId::GetId(LONG*) {
-    return NMDB_NOT_SUPPORTED;
-}
-LONG CNmDb2ObjNoId::PutId(LONG) {
-    return NMDB_NOT_SUPPORTED;
-}
-LONG CNmDb2ObjNoId::ReserveId(LONG*) {
-    return NMDB_NOT_SUPPORTED;
-}
-
-LONG CNmDb2ObjReadOnly::Add() {
-    return NMDB_READ_ONLY;
-}
-LONG CNmDb2ObjReadOnly::AddNext() {
-    return NMDB_READ_ONLY;
-}
-LONG CNmDb2ObjReadOnly::ModifyUsing(int) {
-    return NMDB_READ_ONLY;
-}
-LONG CNmDb2ObjReadOnly::ModifyCurrent(CNmDbHndl*) {
-    return NMDB_READ_ONLY;
-}
-LONG CNmDb2ObjReadOnly::DeleteUsing(int) {
-    return NMDB_READ_ONLY;
-}
-LONG CNmDb2ObjReadOnly::DeleteCurrent(CNmDbHndl*) {
-    return NMDB_READ_ONLY;
-}
-LONG CNmDb2ObjReadOnly::AddOneStart() {
-    return NMDB_READ_ONLY;
-}
-LONG CNmDb2ObjReadOnly::AddOneFinish() {
-    return NMDB_READ_ONLY;
-}
-LONG CNmDb2ObjReadOnly::AddOne() {
-    return NMDB_READ_ONLY;
-}
-LONG CNmDb2ObjReadOnly::WriteOneStart() {
-    return NMDB_READ_ONLY;
-}
-LONG CNmDb2ObjReadOnly::WriteOneFinish() {
-    return NMDB_READ_ONLY;
-}
-LONG CNmDb2ObjReadOnly::WriteOne() {
-    return NMDB_READ_ONLY;
 }

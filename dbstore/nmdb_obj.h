@@ -146,6 +146,8 @@ class ZENT_EXPORT CNmDb2Obj {
   private:
     LONG RunQuery(CNmDbHndl* handle);
     LONG CheckHandle(const CNmDbHndl* handle) const;
+    // CheckHandle, then a current row (NMDB_BAD_HANDLE) and a connection (NMDB_NOT_ATTACHED).
+    LONG CheckCurrent(const CNmDbHndl* handle) const;
     LONG WriteRows(int key, bool remove);
 
     const dbstore::TableDef* table_ = nullptr;
@@ -160,28 +162,28 @@ class ZENT_EXPORT CNmDb2Obj {
 class ZENT_EXPORT CNmDb2ObjNoId : public CNmDb2Obj {
   public:
     LONG AddNext() override;
-    LONG WriteOneStart() override;
-    LONG WriteOneFinish() override;
-    LONG WriteOne() override;
-    LONG GetId(LONG* id) override;
-    LONG PutId(LONG id) override;
-    LONG ReserveId(LONG* id) override;
+    LONG WriteOneStart() override { return NMDB_NOT_SUPPORTED; }
+    LONG WriteOneFinish() override { return NMDB_NOT_SUPPORTED; }
+    LONG WriteOne() override { return NMDB_NOT_SUPPORTED; }
+    LONG GetId(LONG*) override { return NMDB_NOT_SUPPORTED; }
+    LONG PutId(LONG) override { return NMDB_NOT_SUPPORTED; }
+    LONG ReserveId(LONG*) override { return NMDB_NOT_SUPPORTED; }
 };
 
 // A table that is read-only through its table class: every add, modify and delete answers
 // NMDB_READ_ONLY and writes nothing. The table is filled by dbstore::LoadSubtypes.
 class ZENT_EXPORT CNmDb2ObjReadOnly : public CNmDb2ObjNoId {
   public:
-    LONG Add() override;
-    LONG AddNext() override;
-    LONG ModifyUsing(int key) override;
-    LONG ModifyCurrent(CNmDbHndl* handle) override;
-    LONG DeleteUsing(int key) override;
-    LONG DeleteCurrent(CNmDbHndl* handle) override;
-    LONG AddOneStart() override;
-    LONG AddOneFinish() override;
-    LONG AddOne() override;
-    LONG WriteOneStart() override;
-    LONG WriteOneFinish() override;
-    LONG WriteOne() override;
+    LONG Add() override { return NMDB_READ_ONLY; }
+    LONG AddNext() override { return NMDB_READ_ONLY; }
+    LONG ModifyUsing(int) override { return NMDB_READ_ONLY; }
+    LONG ModifyCurrent(CNmDbHndl*) override { return NMDB_READ_ONLY; }
+    LONG DeleteUsing(int) override { return NMDB_READ_ONLY; }
+    LONG DeleteCurrent(CNmDbHndl*) override { return NMDB_READ_ONLY; }
+    LONG AddOneStart() override { return NMDB_READ_ONLY; }
+    LONG AddOneFinish() override { return NMDB_READ_ONLY; }
+    LONG AddOne() override { return NMDB_READ_ONLY; }
+    LONG WriteOneStart() override { return NMDB_READ_ONLY; }
+    LONG WriteOneFinish() override { return NMDB_READ_ONLY; }
+    LONG WriteOne() override { return NMDB_READ_ONLY; }
 };

@@ -16,17 +16,14 @@
 #pragma GCC visibility pop
 #include "platform/afx/afx.h"
 #include "platform/win32/windef.h"
+#include "zent/console_ini.h"
 
 // ---------------------------------------------------------------------------------------
 // Names and texts the library writes or looks up.
 
-// Console INI section that maps application ids to program paths.
-inline constexpr char INI_SEC_INSTLNCH[] = "Third Party Applications";
+// (The INI section and key names are in zent/console_ini.h.)
 // Format of the application id as an INI key.
 inline constexpr char FMT_INT[] = "%d";
-// WIN.INI section and key that name the console INI file.
-inline constexpr char WININI_SEC_TARNLINK[] = "Tarnlink user info";
-inline constexpr char WININI_ENT_INIFILE[] = "INI file";
 inline constexpr char NUL_STRING[] = "";
 // Separator of the object-kind list, and of a type from its subtype inside one token.
 inline constexpr char COMMA[] = ",";

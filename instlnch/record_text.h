@@ -2,29 +2,23 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 
 #include "platform/afx/afx.h"
+#include "platform/win32/fixed_text.h"
 
 namespace instlnch {
 
-// Copies text into a field of width N: the rest of the field is NUL bytes and the last byte
-// is always NUL, so a longer text is cut to N - 1 characters.
+// Copies text into a field of width N, cut to N - 1 characters and NUL-filled.
 template <std::size_t N>
 void PutText(char (&field)[N], const char* text) {
-    std::size_t length = strnlen(text, N - 1);
-    std::memcpy(field, text, length);
-    std::memset(field + length, 0, N - length);
+    zent_text::PutFixed(field, text);
 }
 
 // Reads a field of width N, stopping at its first NUL or after N bytes when it has none.
 template <std::size_t N>
 CString GetText(const char (&field)[N]) {
-    char copy[N + 1];
-    std::size_t length = strnlen(field, N);
-    std::memcpy(copy, field, length);
-    copy[length] = '\0';
-    return CString(copy);
+    std::string_view text = zent_text::GetFixed(field);
+    return CString(text.data(), static_cast<int>(text.size()));
 }
 
 }  // namespace instlnch

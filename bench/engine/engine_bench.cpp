@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/engine/netsnmp_get.h"
+#include "bench/support/bench_run.h"
 #include "snmplib/coder/snmp_coder.h"
 #include "snmplib/engine/snmp_engine.h"
 #include "tests/support/agent_peers.h"
@@ -75,37 +76,19 @@ void BM_NetSnmpGet(benchmark::State& state) {
 BENCHMARK(BM_EngineGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_NetSnmpGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-// Keeps the mean time per iteration of each benchmark for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     zent_test::TempPrefix prefix;
-    std::string why;
-    bool denied = false;
-    if (!zent_test::AgentPortAvailable(kAgentAddress, &why, &denied)) {
-        std::fprintf(stderr, "engine_bench: %s\n", why.c_str());
-        return 1;
-    }
     zent_test::NetSnmpAgent agent;
-    if (!agent.Start(kAgentAddress, {}, &why)) {
-        std::fprintf(stderr, "engine_bench: %s\n", why.c_str());
+    if (!benchsupport::StartAgent("engine_bench", kAgentAddress, {}, agent)) {
         return 1;
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double ours = reporter.times_["BM_EngineGet/min_time:2.000"];
-    double theirs = reporter.times_["BM_NetSnmpGet/min_time:2.000"];
+    double ours = reporter.Time("BM_EngineGet");
+    double theirs = reporter.Time("BM_NetSnmpGet");
     if (ours > 0 && theirs > 0)
         std::printf(
             "GET round trip: engine %.1f us, Net-SNMP %.1f us, ratio %.2fx (target <= 1.10x)\n",

@@ -20,6 +20,7 @@
 #include "dbstore/nmdb.h"
 #include "instlnch.h"
 #include "platform/win32/debug.h"
+#include "platform/win32/fixed_text.h"
 #include "platform/win32/path.h"
 #include "platform/win32/profile.h"
 
@@ -28,12 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kIniFile[] = "C:\\ZENT\\ZENTGR.INI";
-
-template <std::size_t N>
-void SetField(char (&field)[N], const char* text) {
-    std::memset(field, 0, N);
-    std::strncpy(field, text, N - 1);
-}
 
 // A temporary Windows machine with `apps` applications already registered.
 class BenchPrefix {
@@ -82,7 +77,7 @@ class BenchPrefix {
         for (int i = 0; i < apps; ++i) {
             group->applGroupId = 0;
             std::snprintf(group->applGroupTag, sizeof group->applGroupTag, "GROUP%06d", i);
-            SetField(group->integrationDll, "C:\\APPS\\probe.dll");
+            zent_text::PutFixed(group->integrationDll, "C:\\APPS\\probe.dll");
             groups.AddOne();
             groupIds.push_back(group->applGroupId);
         }
@@ -95,8 +90,8 @@ class BenchPrefix {
             app->applGroupId = groupIds[i];
             app->tarnlinkVersion = 300;
             std::snprintf(app->applTag, sizeof app->applTag, "APP%06d", i);
-            SetField(app->bitMap, "C:\\APPS\\tool.bmp");
-            SetField(app->menuItemStr, "Populated");
+            zent_text::PutFixed(app->bitMap, "C:\\APPS\\tool.bmp");
+            zent_text::PutFixed(app->menuItemStr, "Populated");
             applications.AddOne();
             type->applGroupId = groupIds[i];
             type->type = 1;
@@ -113,14 +108,14 @@ class BenchPrefix {
 ZENT_AppConfig BenchRequest() {
     ZENT_AppConfig config;
     std::memset(&config, 0, sizeof config);
-    SetField(config.szAppId, "BENCHAPP");
-    SetField(config.szAttributeTag, "BENCHGRP");
-    SetField(config.szAppName, "tool.exe");
-    SetField(config.szAppPath, "C:\\APPS");
-    SetField(config.szObjectToLaunchFor, "SERVER,NODE.KORVEX");
-    SetField(config.szDllName, "probe.dll");
-    SetField(config.szMenuName, "Bench");
-    SetField(config.szBitmapFile, "tool.bmp");
+    zent_text::PutFixed(config.szAppId, "BENCHAPP");
+    zent_text::PutFixed(config.szAttributeTag, "BENCHGRP");
+    zent_text::PutFixed(config.szAppName, "tool.exe");
+    zent_text::PutFixed(config.szAppPath, "C:\\APPS");
+    zent_text::PutFixed(config.szObjectToLaunchFor, "SERVER,NODE.KORVEX");
+    zent_text::PutFixed(config.szDllName, "probe.dll");
+    zent_text::PutFixed(config.szMenuName, "Bench");
+    zent_text::PutFixed(config.szBitmapFile, "tool.bmp");
     return config;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/orvik/netsnmp_table.h"
+#include "bench/support/bench_run.h"
 #include "platform/win32/module.h"
 #include "plugins/common/server_probe_info.h"
 #include "tests/support/agent_peers.h"
@@ -89,16 +90,6 @@ void BM_NetSnmpTable(benchmark::State& state) {
 BENCHMARK(BM_OrvikProbe)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_NetSnmpTable)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,30 +101,21 @@ int main(int argc, char** argv) {
     prefix.LinkDrive('g', prefix.MakeDir("gdrive"));
     prefix.MakeDir("gdrive/Quillmark");
 
-    std::string why;
-    bool denied = false;
-    if (!zent_test::AgentPortAvailable(kAgentAddress, &why, &denied)) {
-        std::fprintf(stderr, "orvik_bench: %s\n", why.c_str());
-        return 1;
-    }
     zent_test::NetSnmpAgent agent;
-    if (!agent.Start(kAgentAddress, TableConfig(), &why)) {
-        std::fprintf(stderr, "orvik_bench: %s\n", why.c_str());
+    if (!benchsupport::StartAgent("orvik_bench", kAgentAddress, TableConfig(), agent)) {
         return 1;
     }
-    HMODULE plugin = ZentLoadHostLibrary(ZENT_ORVIK_PLUGIN);
-    if (plugin == nullptr) {
-        std::fprintf(stderr, "orvik_bench: cannot load %s\n", ZENT_ORVIK_PLUGIN);
+    HMODULE plugin = nullptr;
+    g_probe = benchsupport::LoadProbe("orvik_bench", ZENT_ORVIK_PLUGIN, &plugin);
+    if (g_probe == nullptr) {
         return 1;
     }
-    g_probe = reinterpret_cast<ZENTIsMyTypeProc>(
-        reinterpret_cast<void (*)()>(GetProcAddress(plugin, "ZENTIsMyType")));
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.times_["BM_OrvikProbe"];
-    const double theirs = reporter.times_["BM_NetSnmpTable"];
+    const double ours = reporter.Time("BM_OrvikProbe");
+    const double theirs = reporter.Time("BM_NetSnmpTable");
     const int exchanges = g_exchanges > 0 ? g_exchanges : kRows + 1;
     if (ours > 0 && theirs > 0) {
         std::printf(

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/probe/netsnmp_session_get.h"
+#include "bench/support/bench_run.h"
 #include "platform/win32/module.h"
 #include "plugins/common/server_probe_info.h"
 #include "tests/support/agent_peers.h"
@@ -48,18 +49,6 @@ void BM_NetSnmpSessionGet(benchmark::State& state) {
 BENCHMARK(BM_ZENTIsMyType)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_NetSnmpSessionGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-// Keeps the mean time per iteration of each benchmark for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,30 +57,22 @@ int main(int argc, char** argv) {
     zent_test::TempPrefix prefix;
     prefix.SetConsoleIni("C:\\ZENT\\ZENTGR.INI",
                          "[Setup]\nDatabase Path=C:\\ZENT\\DATABASE\n[SNMP Setup]\n");
-    std::string why;
-    bool denied = false;
-    if (!zent_test::AgentPortAvailable(kAgentAddress, &why, &denied)) {
-        std::fprintf(stderr, "probe_bench: %s\n", why.c_str());
-        return 1;
-    }
     zent_test::NetSnmpAgent agent;
-    if (!agent.Start(kAgentAddress, {std::string("override ") + kPrivateOid + " octet_str \"4\""},
-                     &why)) {
-        std::fprintf(stderr, "probe_bench: %s\n", why.c_str());
+    if (!benchsupport::StartAgent("probe_bench", kAgentAddress,
+                                  {std::string("override ") + kPrivateOid + " octet_str \"4\""},
+                                  agent)) {
         return 1;
     }
-    const HMODULE plugin = ZentLoadHostLibrary(ZENT_TESSA_PLUGIN);
-    const FARPROC proc = plugin != nullptr ? GetProcAddress(plugin, "ZENTIsMyType") : nullptr;
-    if (proc == nullptr) {
-        std::fprintf(stderr, "probe_bench: cannot load %s\n", ZENT_TESSA_PLUGIN);
+    HMODULE plugin = nullptr;
+    g_probe = benchsupport::LoadProbe("probe_bench", ZENT_TESSA_PLUGIN, &plugin);
+    if (g_probe == nullptr) {
         return 1;
     }
-    g_probe = reinterpret_cast<ZENTIsMyTypeProc>(reinterpret_cast<void (*)()>(proc));
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.times_["BM_ZENTIsMyType/min_time:2.000"];
-    const double theirs = reporter.times_["BM_NetSnmpSessionGet/min_time:2.000"];
+    const double ours = reporter.Time("BM_ZENTIsMyType");
+    const double theirs = reporter.Time("BM_NetSnmpSessionGet");
     if (ours > 0 && theirs > 0) {
         std::printf(
             "yes from the private value: ZENTIsMyType %.1f us, Net-SNMP session open + GET + "

@@ -7,6 +7,7 @@
 
 #include "instlnch.h"
 #include "platform/win32/debug.h"
+#include "platform/win32/fixed_text.h"
 #include "platform/win32/module.h"
 
 namespace {
@@ -16,37 +17,30 @@ constexpr const char kInstallEntry[] = "ZENTAppLaunchInstall";
 
 using InstallEntry = int (*)(const ZENT_AppConfig*);
 
-template <std::size_t N>
-void SetText(char (&field)[N], const char* text) {
-    static_assert(N > 0);
-    std::strncpy(field, text, N - 1);
-    field[N - 1] = '\0';
-}
-
 void FillFirstRequest(ZENT_AppConfig& config) {
-    SetText(config.szAppId, "MIRAVEL");
-    SetText(config.szAttributeTag, "MIRAVEL Group");
-    SetText(config.szAppName, "g:\\tldev\\tessa\\tessa.exe");
-    SetText(config.szAppPath, "");
-    SetText(config.szCommandLine, "");
-    SetText(config.szObjectToLaunchFor, "SERVER,NODE.KORVEX");
-    SetText(config.szDllName, "g:\\tldev\\bin\\w32id\\gtypetessa.dll");
-    SetText(config.szMenuName, "MIRAVEL ...");
-    SetText(config.szBitmapFile, "g:\\tldev\\tessa\\tessa.bmp");
-    SetText(config.szHelpMsg, "Help For MIRAVEL");
+    zent_text::PutFixed(config.szAppId, "MIRAVEL");
+    zent_text::PutFixed(config.szAttributeTag, "MIRAVEL Group");
+    zent_text::PutFixed(config.szAppName, "g:\\tldev\\tessa\\tessa.exe");
+    zent_text::PutFixed(config.szAppPath, "");
+    zent_text::PutFixed(config.szCommandLine, "");
+    zent_text::PutFixed(config.szObjectToLaunchFor, "SERVER,NODE.KORVEX");
+    zent_text::PutFixed(config.szDllName, "g:\\tldev\\bin\\w32id\\gtypetessa.dll");
+    zent_text::PutFixed(config.szMenuName, "MIRAVEL ...");
+    zent_text::PutFixed(config.szBitmapFile, "g:\\tldev\\tessa\\tessa.bmp");
+    zent_text::PutFixed(config.szHelpMsg, "Help For MIRAVEL");
 }
 
 void FillSecondRequest(ZENT_AppConfig& config) {
-    SetText(config.szAppId, "ORVIK");
-    SetText(config.szAttributeTag, "ORVIK Group");
-    SetText(config.szAppName, "g:\\orvik_mgr\\orvik_mgr.exe");
-    SetText(config.szAppPath, "");
-    SetText(config.szCommandLine, "");
-    SetText(config.szObjectToLaunchFor, "SERVER.KORVEX");
-    SetText(config.szDllName, "g:\\tldev\\bin\\w32id\\gtypeorvik.dll");
-    SetText(config.szMenuName, "ORVIK ...");
-    SetText(config.szBitmapFile, "g:\\orvik_mgr\\orvik.bmp");
-    SetText(config.szHelpMsg, "Help For ORVIK");
+    zent_text::PutFixed(config.szAppId, "ORVIK");
+    zent_text::PutFixed(config.szAttributeTag, "ORVIK Group");
+    zent_text::PutFixed(config.szAppName, "g:\\orvik_mgr\\orvik_mgr.exe");
+    zent_text::PutFixed(config.szAppPath, "");
+    zent_text::PutFixed(config.szCommandLine, "");
+    zent_text::PutFixed(config.szObjectToLaunchFor, "SERVER.KORVEX");
+    zent_text::PutFixed(config.szDllName, "g:\\tldev\\bin\\w32id\\gtypeorvik.dll");
+    zent_text::PutFixed(config.szMenuName, "ORVIK ...");
+    zent_text::PutFixed(config.szBitmapFile, "g:\\orvik_mgr\\orvik.bmp");
+    zent_text::PutFixed(config.szHelpMsg, "Help For ORVIK");
 }
 
 // The entry point is looked up before each call, as the console does.

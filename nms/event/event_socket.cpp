@@ -48,16 +48,29 @@ void nms_event_copy_host(char (&out)[65], const char* text, std::size_t width) {
     out[length] = '\0';
 }
 
-LONG nms_socket_create(NmsSocket* sock, LONG backlog) {
+namespace {
+
+// The start both calls share: the record's socket type, and its host text (at most 63
+// characters) ready for the look-up.
+LONG PrepareRecord(NmsSocket* sock, int* type, char (&host)[65]) {
     if (sock == nullptr) {
         return NMS_ERR_GENERIC;
     }
-    int type = 0;
-    if (const LONG result = nms_event_prepare_socket(sock, &type); result != NMS_OK) {
+    if (const LONG result = nms_event_prepare_socket(sock, type); result != NMS_OK) {
         return result;
     }
-    char host[65];
     nms_event_copy_host(host, sock->Host, sizeof sock->Host);
+    return NMS_OK;
+}
+
+}  // namespace
+
+LONG nms_socket_create(NmsSocket* sock, LONG backlog) {
+    int type = 0;
+    char host[65];
+    if (const LONG result = PrepareRecord(sock, &type, host); result != NMS_OK) {
+        return result;
+    }
     const hostent* resolved = gethostbyname(host);
     if (resolved == nullptr) {
         return NMS_ERR_GENERIC;
@@ -92,15 +105,11 @@ LONG nms_socket_create(NmsSocket* sock, LONG backlog) {
 }
 
 LONG nms_socket_connect(NmsSocket* sock) {
-    if (sock == nullptr) {
-        return NMS_ERR_GENERIC;
-    }
     int type = 0;
-    if (const LONG result = nms_event_prepare_socket(sock, &type); result != NMS_OK) {
+    char host[65];
+    if (const LONG result = PrepareRecord(sock, &type, host); result != NMS_OK) {
         return result;
     }
-    char host[65];
-    nms_event_copy_host(host, sock->Host, sizeof sock->Host);
     const hostent* resolved = nms_resolve_host(host);
     if (resolved == nullptr || resolved->h_addr_list[0] == nullptr) {
         return NMS_ERR_GENERIC;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "include/zent/console_ini.h"
 #include "platform/win32/module.h"
 #include "platform/win32/profile.h"
 
@@ -15,7 +16,7 @@ struct SettingDef {
 };
 
 const SettingDef kSettings[] = {
-    {NMS_CFG_DATABASE_PATH, "Database Path", ".\\DATABASE"},
+    {NMS_CFG_DATABASE_PATH, INI_ENT_DATABASE_PATH, INI_DEF_DATABASE_PATH},
     {NMS_CFG_EVENTD_HOST, "NM_EVENTD_HOST", ""},
     {NMS_CFG_EVENTD_TMO, "NM_EVENTD_TMO", "60"},
     {NMS_CFG_EVENTD_TCP_PORT, "NM_EVENTD_TCP_PORT", "1612"},
@@ -54,15 +55,10 @@ const SettingDef kSettings[] = {
     {NMS_CFG_BITMAPS_PATH, "Bitmaps Path", ".\\DATABASE\\BITMAPS"},
 };
 
-const char kUserInfoSection[] = "Tarnlink user info";
-const char kIniFileKey[] = "INI file";
 const char kMapViewerSection[] = "MapViewer";
-const char kSetupSection[] = "Setup";
 const char kSnmpSetupSection[] = "SNMP Setup";
 const char kEventdSection[] = "Eventd Setup";
 const char kDistInfoFile[] = "DISTINFO.INI";
-const char kDatabasePathKey[] = "Database Path";
-const char kDatabasePathDefault[] = ".\\DATABASE";
 
 // The local host name comes from the socket library, loaded by name as the platform's
 // dynamic loader offers it; only handle values above 32 are successful loads there.
@@ -109,7 +105,7 @@ char* NonEmpty(char* buffer) {
 // name would not fit: a cut-off name could name some other file, so nothing is read.
 bool ComposeDistInfoPath(const char* iniFile, char* path) {
     char database[NMS_CFG_PATH_SIZE] = {};
-    GetPrivateProfileStringA(kSetupSection, kDatabasePathKey, kDatabasePathDefault, database,
+    GetPrivateProfileStringA(INI_SEC_SETUP, INI_ENT_DATABASE_PATH, INI_DEF_DATABASE_PATH, database,
                              sizeof database, iniFile);
     std::size_t length = strnlen(database, sizeof database - 1);
     if (length == 0) {
@@ -167,11 +163,12 @@ char* nms_config_lookup(LONG id, const char* key, const char* defaultText, char*
         return NonEmpty(buffer);
     }
     char iniFile[NMS_CFG_PATH_SIZE] = {};
-    GetProfileStringA(kUserInfoSection, kIniFileKey, defaultText, iniFile, sizeof iniFile);
+    GetProfileStringA(WININI_SEC_TARNLINK, WININI_ENT_INIFILE, defaultText, iniFile,
+                      sizeof iniFile);
     if (iniFile[0] == '\0') {
         return nullptr;
     }
-    if (std::strcmp(key, kIniFileKey) == 0) {
+    if (std::strcmp(key, WININI_ENT_INIFILE) == 0) {
         CopyCut(buffer, length, iniFile, sizeof iniFile - 1);
         return buffer;
     }
@@ -179,7 +176,7 @@ char* nms_config_lookup(LONG id, const char* key, const char* defaultText, char*
     char file[NMS_CFG_PATH_SIZE] = {};
     std::memcpy(file, iniFile, sizeof file);
     if (IsSetupSetting(id)) {
-        section = kSetupSection;
+        section = INI_SEC_SETUP;
     } else if (id == NMS_CFG_EVENTD_HOST) {
         if (!ComposeDistInfoPath(iniFile, file)) {
             return nullptr;

@@ -1,20 +1,10 @@
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "nms/settings/config.h"
 #include "nms/settings/resolve_host.h"
-
-namespace {
-
-// A fixed text field of the record, read no further than its width.
-template <std::size_t N>
-void CopyField(char (&out)[N + 1], const char (&field)[N]) {
-    const std::size_t length = strnlen(field, N);
-    std::memcpy(out, field, length);
-    out[length] = '\0';
-}
-
-}  // namespace
+#include "platform/win32/fixed_text.h"
 
 LONG lib_socket_create(NmsSocket* sock, LONG backlog) {
     if (sock == nullptr) {
@@ -38,19 +28,17 @@ LONG lib_socket_create(NmsSocket* sock, LONG backlog) {
     }
 
     USHORT port = 0;
-    char service[sizeof sock->ServiceName + 1];
-    CopyField(service, sock->ServiceName);
-    if (service[0] != '\0') {
-        const servent* entry = getservbyname(service, serviceProtocol);
+    const std::string service(zent_text::GetFixed(sock->ServiceName));
+    if (!service.empty()) {
+        const servent* entry = getservbyname(service.c_str(), serviceProtocol);
         if (entry == nullptr) {
             return NMS_ERR_UNKNOWN_SERVICE;
         }
         port = static_cast<USHORT>(entry->s_port);
     }
 
-    char host[sizeof sock->Host + 1];
-    CopyField(host, sock->Host);
-    const hostent* resolved = nms_resolve_host(host);
+    const std::string host(zent_text::GetFixed(sock->Host));
+    const hostent* resolved = nms_resolve_host(host.c_str());
     if (resolved == nullptr) {
         return NMS_ERR_GENERIC;
     }

@@ -373,7 +373,8 @@ int FirmTable::FindRowsAny(CObList* rows, CString rowpos, CStringList* matches) 
     return FindTakes(rowpos, matches, nullptr, nullptr, rows ? rows : &scratch);
 }
 
-int FirmTable::GetRowNames(MibRow* row, CStringList* keys, CStringList* names) {
+int FirmTable::GetRowCells(MibRow* row, CStringList* keys, CStringList* out,
+                           CString (SnmpVariable::*part)()) {
     if (status != SNMP_TX_OK) {
         return status;
     }
@@ -381,38 +382,25 @@ int FirmTable::GetRowNames(MibRow* row, CStringList* keys, CStringList* names) {
     for (POSITION pos = keys ? keys->GetHeadPosition() : nullptr; pos;) {
         SnmpVariable* cell = ColumnCell(row, keys->GetNext(pos));
         if (!cell) {
-            if (names) {
-                names->RemoveAll();
+            if (out) {
+                out->RemoveAll();
             }
             return SNMP_TX_ERR_ROW_MISSING;
         }
-        if (names) {
-            names->AddTail(cell->GetOid());
+        if (out) {
+            out->AddTail((cell->*part)());
         }
         ++count;
     }
     return count;
 }
 
+int FirmTable::GetRowNames(MibRow* row, CStringList* keys, CStringList* names) {
+    return GetRowCells(row, keys, names, &SnmpVariable::GetOid);
+}
+
 int FirmTable::GetRowValues(MibRow* row, CStringList* keys, CStringList* values) {
-    if (status != SNMP_TX_OK) {
-        return status;
-    }
-    int count = 0;
-    for (POSITION pos = keys ? keys->GetHeadPosition() : nullptr; pos;) {
-        SnmpVariable* cell = ColumnCell(row, keys->GetNext(pos));
-        if (!cell) {
-            if (values) {
-                values->RemoveAll();
-            }
-            return SNMP_TX_ERR_ROW_MISSING;
-        }
-        if (values) {
-            values->AddTail(cell->GetValue());
-        }
-        ++count;
-    }
-    return count;
+    return GetRowCells(row, keys, values, &SnmpVariable::GetValue);
 }
 
 int FirmTable::GetRowAllValues(MibRow* row, CStringList* values) {

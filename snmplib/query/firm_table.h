@@ -99,6 +99,10 @@ class FirmTable : public MibTable {
     bool Advances(const SnmpPdu* response, const SnmpScopeFlags& flags);
     // The cell read from column `key` ("%d" text) of the row, or null.
     SnmpVariable* ColumnCell(MibRow* row, const CString& key);
+    // GetRowNames and GetRowValues: `part` of each cell named by keys, or the row-missing
+    // status (and `out` emptied) when the row lacks one.
+    int GetRowCells(MibRow* row, CStringList* keys, CStringList* out,
+                    CString (SnmpVariable::*part)());
     bool Selects(MibRow* row, const CString& rowpos, const CString& match);
     // Appends the values of keys in the row (empty text for a cell the row lacks).
     void AppendValues(MibRow* row, CStringList* keys, CStringList* values);

@@ -1,4 +1,5 @@
 #include "tests/dbstore/db_fixture.h"
+#include "platform/win32/fixed_text.h"
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -58,8 +59,8 @@ LONG AddGroup(const char* tag, const char* dll) {
     CNmDb2ApplicationGroup groups;
     EXPECT_EQ(groups.SetPartitionMain(nullptr), NMDB_OK) << groups.GetLastErrorText();
     auto* row = static_cast<SNmDbApplicationGroupMain*>(groups.GetData());
-    std::strncpy(row->applGroupTag, tag, sizeof row->applGroupTag - 1);
-    std::strncpy(row->integrationDll, dll, sizeof row->integrationDll - 1);
+    zent_text::PutFixed(row->applGroupTag, tag);
+    zent_text::PutFixed(row->integrationDll, dll);
     EXPECT_EQ(groups.AddNext(), NMDB_OK);
     return row->applGroupId;
 }
@@ -68,7 +69,7 @@ LONG AddApplication(const char* tag, LONG groupId, LONG flags) {
     CNmDb2Application apps;
     EXPECT_EQ(apps.SetPartitionMain(nullptr), NMDB_OK) << apps.GetLastErrorText();
     auto* row = static_cast<SNmDbApplicationMain*>(apps.GetData());
-    std::strncpy(row->applTag, tag, sizeof row->applTag - 1);
+    zent_text::PutFixed(row->applTag, tag);
     row->applGroupId = groupId;
     row->flags = flags;
     row->tarnlinkVersion = 300;

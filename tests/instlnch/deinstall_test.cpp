@@ -18,8 +18,8 @@ class DeinstallTest : public ::testing::Test {
     void SetUp() override {
         // A neighbour that every deinstall here must leave alone.
         ZENT_AppConfig neighbour = env_.Request();
-        SetField(neighbour.szAppId, "NEIGHBOUR");
-        SetField(neighbour.szAttributeTag, "NEIGHBOURGRP");
+        zent_text::PutFixed(neighbour.szAppId, "NEIGHBOUR");
+        zent_text::PutFixed(neighbour.szAttributeTag, "NEIGHBOURGRP");
         ASSERT_EQ(RunInstall(neighbour).result, 0);
         neighbourGroup_ = FindGroup("NEIGHBOURGRP").value().id;
         neighbourApp_ = ReadApps().at(0).id;
@@ -65,7 +65,7 @@ TEST_F(DeinstallTest, RemovesEverythingOfAFreshInstall) {
 
 TEST_F(DeinstallTest, TwoApplicationsLoseTheirRowsButOnlyTheFirstIniKey) {
     ZENT_AppConfig second = env_.Request();
-    SetField(second.szAppId, "SECONDAPP");
+    zent_text::PutFixed(second.szAppId, "SECONDAPP");
     ASSERT_EQ(RunInstall(env_.Request()).result, 0);
     ASSERT_EQ(RunInstall(second).result, 0);
     const std::vector<AppRow> apps = ReadApps();

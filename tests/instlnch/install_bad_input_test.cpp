@@ -182,7 +182,7 @@ TEST(InstallBadInputTest, DatabaseLockedLongerThanTheBusyTimeOut) {
     const std::string database = dbstore::DefaultDatabaseFile();
 
     ZENT_AppConfig other = env.Request();
-    SetField(other.szAttributeTag, "OTHERGRP");
+    zent_text::PutFixed(other.szAttributeTag, "OTHERGRP");
     Outcome outcome;
     {
         LockingProcess lock(database);

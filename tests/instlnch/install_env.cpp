@@ -50,17 +50,17 @@ void InstallEnv::SetWinIniEntry(const std::string& value) const {
 ZENT_AppConfig InstallEnv::Request() const {
     ZENT_AppConfig config;
     std::memset(&config, 0, sizeof config);
-    SetField(config.szAppId, "TESSAVIEW");
-    SetField(config.szAttributeTag, "TESSAGRP");
-    SetField(config.szAppName, "tool.exe");
-    SetField(config.szAppPath, "C:\\APPS");
-    SetField(config.szCommandLine, "-view 1");
-    SetField(config.szObjectToLaunchFor, "SERVER");
-    SetField(config.szDllName, "probe.dll");
+    zent_text::PutFixed(config.szAppId, "TESSAVIEW");
+    zent_text::PutFixed(config.szAttributeTag, "TESSAGRP");
+    zent_text::PutFixed(config.szAppName, "tool.exe");
+    zent_text::PutFixed(config.szAppPath, "C:\\APPS");
+    zent_text::PutFixed(config.szCommandLine, "-view 1");
+    zent_text::PutFixed(config.szObjectToLaunchFor, "SERVER");
+    zent_text::PutFixed(config.szDllName, "probe.dll");
     config.MenuItemName = ApplicationRecord::TOOLS;
-    SetField(config.szMenuName, "Tessa view");
-    SetField(config.szBitmapFile, "tool.bmp");
-    SetField(config.szHelpMsg, "Opens the Tessa view");
+    zent_text::PutFixed(config.szMenuName, "Tessa view");
+    zent_text::PutFixed(config.szBitmapFile, "tool.bmp");
+    zent_text::PutFixed(config.szHelpMsg, "Opens the Tessa view");
     return config;
 }
 

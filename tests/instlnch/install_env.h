@@ -13,6 +13,7 @@
 
 #include "dbstore/nmdb.h"
 #include "instlnch.h"
+#include "platform/win32/fixed_text.h"
 #include "tests/support/temp_prefix.h"
 
 namespace instlnch_test {
@@ -27,13 +28,6 @@ inline const std::vector<dbstore::SubtypeRow> kSubtypes = {
     {2, 2, "Node", "Plain"},     {3, 5, "printer", "laser"}, {4, 1, "Hub", "Korvex"},
     {4, 2, "Hub", "Other"},
 };
-
-// Copies text into a request field: cut to width - 1 and NUL-terminated.
-template <std::size_t N>
-void SetField(char (&field)[N], const std::string& text) {
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
 
 class InstallEnv {
   public:

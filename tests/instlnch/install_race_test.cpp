@@ -80,7 +80,7 @@ TEST_F(InstallRaceTest, DifferentApplicationsIntoOneNewGroupShareItsOneRow) {
     std::vector<ZENT_AppConfig> requests;
     for (int i = 0; i < kInstallers; ++i) {
         ZENT_AppConfig request = env_.Request();
-        SetField(request.szAppId, "APP" + std::to_string(i));
+        zent_text::PutFixed(request.szAppId, "APP" + std::to_string(i));
         requests.push_back(request);
     }
     for (int result : InstallAtOnce(requests)) {

@@ -56,10 +56,10 @@ TEST_F(InstallTest, SecondInstallKeepsIdsAndRewritesTheRest) {
     const AppRow app = ReadApps().at(0);
 
     ZENT_AppConfig changed = env_.Request();
-    SetField(changed.szMenuName, "Renamed");
-    SetField(changed.szCommandLine, "-other");
-    SetField(changed.szObjectToLaunchFor, "NODE.KORVEX,PRINTER");
-    SetField(changed.szAppPath, "C:\\NEW");
+    zent_text::PutFixed(changed.szMenuName, "Renamed");
+    zent_text::PutFixed(changed.szCommandLine, "-other");
+    zent_text::PutFixed(changed.szObjectToLaunchFor, "NODE.KORVEX,PRINTER");
+    zent_text::PutFixed(changed.szAppPath, "C:\\NEW");
     changed.MenuItemName = ApplicationRecord::ACTIONS;
     for (const char* file : {"C:\\NEW\\tool.exe", "C:\\NEW\\probe.dll", "C:\\NEW\\tool.bmp"}) {
         env_.StageFile(file);
@@ -87,7 +87,7 @@ TEST_F(InstallTest, SecondInstallKeepsIdsAndRewritesTheRest) {
 TEST_F(InstallTest, SameApplicationTagInTwoGroupsIsTwoApplications) {
     ZENT_AppConfig first = env_.Request();
     ZENT_AppConfig second = env_.Request();
-    SetField(second.szAttributeTag, "OTHERGRP");
+    zent_text::PutFixed(second.szAttributeTag, "OTHERGRP");
     ASSERT_EQ(RunInstall(first).result, 0);
     ASSERT_EQ(RunInstall(second).result, 0);
     ASSERT_EQ(RunInstall(first).result, 0);
@@ -117,11 +117,11 @@ TEST_F(InstallTest, DirectoryIsJoinedWithExactlyOneBackslash) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dir);
         ZENT_AppConfig config = env_.Request();
-        SetField(config.szAppPath, c.dir);
-        SetField(config.szAppName, c.name);
+        zent_text::PutFixed(config.szAppPath, c.dir);
+        zent_text::PutFixed(config.szAppName, c.name);
         if (c.dir[0] == '\0') {
-            SetField(config.szDllName, "C:\\APPS\\probe.dll");
-            SetField(config.szBitmapFile, "C:\\APPS\\tool.bmp");
+            zent_text::PutFixed(config.szDllName, "C:\\APPS\\probe.dll");
+            zent_text::PutFixed(config.szBitmapFile, "C:\\APPS\\tool.bmp");
         }
         ASSERT_EQ(RunInstall(config).result, 0);
         const AppRow app = ReadApps().at(0);
@@ -165,10 +165,10 @@ TEST_F(InstallTest, FileThatDoesNotOpenStopsBeforeAnythingIsWritten) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trace);
         ZENT_AppConfig config = env_.Request();
-        SetField(config.szAppPath, c.dir);
-        SetField(config.szAppName, c.program);
-        SetField(config.szDllName, c.plugin);
-        SetField(config.szBitmapFile, c.bitmap);
+        zent_text::PutFixed(config.szAppPath, c.dir);
+        zent_text::PutFixed(config.szAppName, c.program);
+        zent_text::PutFixed(config.szDllName, c.plugin);
+        zent_text::PutFixed(config.szBitmapFile, c.bitmap);
         const Outcome outcome = RunInstall(config);
         EXPECT_EQ(outcome.result, 1);
         EXPECT_EQ(outcome.trace, c.trace);
@@ -182,10 +182,10 @@ TEST_F(InstallTest, LongPathsAreStoredCutButWrittenInFull) {
     const std::string dir = "C:\\" + std::string(116, 'd') + "\\";
     ASSERT_EQ(dir.size(), 120u);
     ZENT_AppConfig config = env_.Request();
-    SetField(config.szAppPath, dir);
-    SetField(config.szAppName, "program-file.exe");
-    SetField(config.szDllName, "probe-plugin.dll");
-    SetField(config.szBitmapFile, "menu-bitmap.bmp");
+    zent_text::PutFixed(config.szAppPath, dir);
+    zent_text::PutFixed(config.szAppName, "program-file.exe");
+    zent_text::PutFixed(config.szDllName, "probe-plugin.dll");
+    zent_text::PutFixed(config.szBitmapFile, "menu-bitmap.bmp");
     for (const char* name : {"program-file.exe", "probe-plugin.dll", "menu-bitmap.bmp"}) {
         env_.StageFile(dir + name);
     }

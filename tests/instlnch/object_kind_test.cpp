@@ -14,7 +14,7 @@ using Rows = std::vector<std::pair<int, int>>;
 // Installs with the given list and returns the group's (type, subtype) rows.
 Rows InstallWithList(const InstallEnv& env, const std::string& list) {
     ZENT_AppConfig config = env.Request();
-    SetField(config.szObjectToLaunchFor, list);
+    zent_text::PutFixed(config.szObjectToLaunchFor, list);
     const Outcome outcome = RunInstall(config);
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(outcome.trace, "");

@@ -37,6 +37,20 @@ BerPacket ResponderAnswer(const BerPacket& request, std::int32_t errorStatus = 0
                           std::int32_t errorIndex = 0);
 ResponderAction ResponderSend(const BerPacket& packet, bool fromAlternate = false);
 
+// The names a responder script is written in, for `using namespace zent_test::script;`.
+namespace script {
+using zent_test::BerPacket;
+using zent_test::ResponderAction;
+using zent_test::ResponderAnswer;
+using zent_test::ResponderSend;
+using Actions = std::vector<ResponderAction>;
+
+// The plain answer: every name with its value, no error.
+inline Actions Answer(const BerPacket& request) {
+    return {ResponderSend(ResponderAnswer(request))};
+}
+}  // namespace script
+
 class UdpResponder {
   public:
     UdpResponder() = default;

@@ -43,7 +43,7 @@ void WarnUnmatchedTokens(const std::string& list) {
     std::set<std::string> known;
     for (const auto& row : rows) {
         known.insert(ToUpper(row.typeName));
-        known.insert(ToUpper(row.typeName + "." + row.subtypeName));
+        known.insert(ToUpper(row.typeName + "." + row.subTypeName));
     }
     for (const auto& token : ObjectTokens(list)) {
         if (known.count(token) == 0) {

@@ -1,5 +1,7 @@
 // zentctl list: the registered groups, applications, group types and INI entries.
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include "instlnch.h"
 #include "tools/zentctl/commands.h"
@@ -12,6 +14,16 @@
 namespace zentctl {
 
 namespace {
+
+// A titled table, or "(none)" under the title when it has no rows.
+void PrintSection(const std::string& title, const TablePrinter& table) {
+    std::cout << title << "\n";
+    if (table.Empty()) {
+        std::cout << "(none)\n";
+    } else {
+        table.Print(std::cout);
+    }
+}
 
 void PrintTables(const Registrations& r) {
     if (r.groups.empty() && r.strayIniEntries.empty()) {
@@ -37,98 +49,65 @@ void PrintTables(const Registrations& r) {
     for (const auto& e : r.strayIniEntries) {
         ini.AddRow({e.key, "(none)", e.value});
     }
-    std::cout << "Application groups\n";
-    groups.Print(std::cout);
-    std::cout << "\nApplications\n";
-    if (apps.Empty()) {
-        std::cout << "(none)\n";
-    } else {
-        apps.Print(std::cout);
-    }
-    std::cout << "\nGroup types\n";
-    if (types.Empty()) {
-        std::cout << "(none)\n";
-    } else {
-        types.Print(std::cout);
-    }
-    std::cout << "\nINI entries: " << r.consoleIni << " [" << INI_SEC_INSTLNCH << "]\n";
-    if (ini.Empty()) {
-        std::cout << "(none)\n";
-    } else {
-        ini.Print(std::cout);
-    }
+    // There is at least one group or entry here, so the groups table is never "(none)".
+    PrintSection("Application groups", groups);
+    PrintSection("\nApplications", apps);
+    PrintSection("\nGroup types", types);
+    PrintSection("\nINI entries: " + r.consoleIni + " [" + INI_SEC_INSTLNCH + "]", ini);
 }
 
-void OptionalString(JsonWriter& json, const char* key, const std::string& value) {
-    json.Key(key);
-    if (value.empty()) {
-        json.Null();
-    } else {
-        json.String(value);
-    }
+// An empty text is shown as null: the row has no such name.
+std::optional<std::string> NullWhenEmpty(const std::string& text) {
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
+
+void PrintApplication(JsonWriter& json, const ApplicationRow& a) {
+    json.BeginObject();
+    json.Field("appId", a.appId);
+    json.Field("tag", a.tag);
+    json.Field("menu", MenuName(a.menu));
+    json.Field("menuItem", a.menuItem);
+    json.Field("menuHelp", a.menuHelp);
+    json.Field("args", a.args);
+    json.Field("bitmap", a.bitmap);
+    json.Field("separator", a.separator);
+    json.Field("tarnlinkVersion", a.tarnlinkVersion);
+    json.Field("flags", a.flags);
+    json.FieldOrNull("program", a.program);
+    json.EndObject();
+}
+
+void PrintGroupType(JsonWriter& json, const GroupTypeRow& t) {
+    json.BeginObject();
+    json.Field("type", t.type);
+    json.Field("subtype", t.subtype);
+    json.FieldOrNull("typeName", NullWhenEmpty(t.typeName));
+    json.FieldOrNull("subtypeName", NullWhenEmpty(t.subtype == 0 ? std::string() : t.subtypeName));
+    json.Field("name", GroupTypeName(t));
+    json.EndObject();
 }
 
 void PrintJson(const Registrations& r) {
     JsonWriter json(std::cout);
     json.BeginObject();
-    json.Key("consoleIni");
-    json.String(r.consoleIni);
+    json.Field("consoleIni", r.consoleIni);
     json.Key("groups");
     json.BeginArray();
     for (const auto& g : r.groups) {
         json.BeginObject();
-        json.Key("groupId");
-        json.Number(g.groupId);
-        json.Key("tag");
-        json.String(g.tag);
-        json.Key("integrationDll");
-        json.String(g.integrationDll);
+        json.Field("groupId", g.groupId);
+        json.Field("tag", g.tag);
+        json.Field("integrationDll", g.integrationDll);
         json.Key("applications");
         json.BeginArray();
         for (const auto& a : g.applications) {
-            json.BeginObject();
-            json.Key("appId");
-            json.Number(a.appId);
-            json.Key("tag");
-            json.String(a.tag);
-            json.Key("menu");
-            json.String(MenuName(a.menu));
-            json.Key("menuItem");
-            json.String(a.menuItem);
-            json.Key("menuHelp");
-            json.String(a.menuHelp);
-            json.Key("args");
-            json.String(a.args);
-            json.Key("bitmap");
-            json.String(a.bitmap);
-            json.Key("separator");
-            json.String(a.separator);
-            json.Key("tarnlinkVersion");
-            json.Number(a.tarnlinkVersion);
-            json.Key("flags");
-            json.Number(a.flags);
-            json.Key("program");
-            if (a.program) {
-                json.String(*a.program);
-            } else {
-                json.Null();
-            }
-            json.EndObject();
+            PrintApplication(json, a);
         }
         json.EndArray();
         json.Key("groupTypes");
         json.BeginArray();
         for (const auto& t : g.groupTypes) {
-            json.BeginObject();
-            json.Key("type");
-            json.Number(t.type);
-            json.Key("subtype");
-            json.Number(t.subtype);
-            OptionalString(json, "typeName", t.typeName);
-            OptionalString(json, "subtypeName", t.subtype == 0 ? std::string() : t.subtypeName);
-            json.Key("name");
-            json.String(GroupTypeName(t));
-            json.EndObject();
+            PrintGroupType(json, t);
         }
         json.EndArray();
         json.EndObject();
@@ -138,10 +117,8 @@ void PrintJson(const Registrations& r) {
     json.BeginArray();
     for (const auto& e : r.strayIniEntries) {
         json.BeginObject();
-        json.Key("key");
-        json.String(e.key);
-        json.Key("value");
-        json.String(e.value);
+        json.Field("key", e.key);
+        json.Field("value", e.value);
         json.EndObject();
     }
     json.EndArray();

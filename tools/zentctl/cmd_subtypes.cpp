@@ -25,14 +25,10 @@ int ListSubtypes(bool asJson) {
         json.BeginArray();
         for (const auto& row : rows) {
             json.BeginObject();
-            json.Key("type");
-            json.Number(row.type);
-            json.Key("subtype");
-            json.Number(row.subtype);
-            json.Key("typeName");
-            json.String(row.typeName);
-            json.Key("subtypeName");
-            json.String(row.subtypeName);
+            json.Field("type", row.type);
+            json.Field("subtype", row.subType);
+            json.Field("typeName", row.typeName);
+            json.Field("subtypeName", row.subTypeName);
             json.EndObject();
         }
         json.EndArray();
@@ -46,7 +42,7 @@ int ListSubtypes(bool asJson) {
     TablePrinter table({"TYPE", "SUBTYPE", "TYPE NAME", "SUBTYPE NAME"});
     for (const auto& row : rows) {
         table.AddRow(
-            {std::to_string(row.type), std::to_string(row.subtype), row.typeName, row.subtypeName});
+            {std::to_string(row.type), std::to_string(row.subType), row.typeName, row.subTypeName});
     }
     table.Print(std::cout);
     return EXIT_OK;

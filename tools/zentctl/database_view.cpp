@@ -108,7 +108,7 @@ bool LoadSubtypeNames(SubtypeNames& names, std::string& error) {
     }
     for (const auto& row : rows) {
         names.types.emplace(row.type, row.typeName);
-        names.subtypes.emplace(std::make_pair(row.type, row.subtype), row.subtypeName);
+        names.subtypes.emplace(std::make_pair(row.type, row.subType), row.subTypeName);
     }
     return true;
 }

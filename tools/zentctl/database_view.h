@@ -10,14 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "dbstore/subtype_loader.h"
+
 namespace zentctl {
 
-struct SubtypeRow {
-    int type = 0;
-    int subtype = 0;
-    std::string typeName;
-    std::string subtypeName;
-};
+using dbstore::SubtypeRow;
 
 struct GroupTypeRow {
     int type = 0;

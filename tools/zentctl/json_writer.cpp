@@ -106,4 +106,23 @@ void JsonWriter::Null() {
     out_ << "null";
 }
 
+void JsonWriter::Field(std::string_view key, std::string_view value) {
+    Key(key);
+    String(value);
+}
+
+void JsonWriter::Field(std::string_view key, std::int64_t value) {
+    Key(key);
+    Number(value);
+}
+
+void JsonWriter::FieldOrNull(std::string_view key, const std::optional<std::string>& value) {
+    Key(key);
+    if (value) {
+        String(*value);
+    } else {
+        Null();
+    }
+}
+
 }  // namespace zentctl

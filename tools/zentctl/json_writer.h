@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -30,6 +31,12 @@ class JsonWriter {
     void String(std::string_view value);
     void Number(std::int64_t value);
     void Null();
+
+    // A key and its value, the common case inside an object.
+    void Field(std::string_view key, std::string_view value);
+    void Field(std::string_view key, std::int64_t value);
+    // The value, or null when there is none.
+    void FieldOrNull(std::string_view key, const std::optional<std::string>& value);
 
   private:
     void BeforeValue();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/win32/fixed_text.h"
 #include "tools/zentctl/text_util.h"
 
 namespace zentctl {
@@ -227,28 +228,20 @@ std::vector<RequestProblem> ReadRequestFile(const std::string& path, InstallRequ
     return ParseRequestText(text, request);
 }
 
-namespace {
-
-template <std::size_t N>
-void CopyField(char (&field)[N], const std::string& value) {
-    std::memset(field, 0, N);
-    std::memcpy(field, value.data(), std::min(value.size(), N - 1));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void FillAppConfig(const InstallRequest& r, ZENT_AppConfig& c) {
-    CopyField(c.szAppId, r.appId);
-    CopyField(c.szAttributeTag, r.attributeTag);
-    CopyField(c.szAppName, r.appName);
-    CopyField(c.szAppPath, r.appPath);
-    CopyField(c.szCommandLine, r.commandLine);
-    CopyField(c.szObjectToLaunchFor, r.objectToLaunchFor);
-    CopyField(c.szDllName, r.dllName);
+    zent_text::PutFixed(c.szAppId, r.appId);
+    zent_text::PutFixed(c.szAttributeTag, r.attributeTag);
+    zent_text::PutFixed(c.szAppName, r.appName);
+    zent_text::PutFixed(c.szAppPath, r.appPath);
+    zent_text::PutFixed(c.szCommandLine, r.commandLine);
+    zent_text::PutFixed(c.szObjectToLaunchFor, r.objectToLaunchFor);
+    zent_text::PutFixed(c.szDllName, r.dllName);
     c.MenuItemName = r.menuItem;
-    CopyField(c.szMenuName, r.menuName);
-    CopyField(c.szBitmapFile, r.bitmapFile);
-    CopyField(c.szHelpMsg, r.helpMsg);
+    zent_text::PutFixed(c.szMenuName, r.menuName);
+    zent_text::PutFixed(c.szBitmapFile, r.bitmapFile);
+    zent_text::PutFixed(c.szHelpMsg, r.helpMsg);
 }
 
 }  // namespace zentctl

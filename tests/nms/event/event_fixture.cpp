@@ -1,4 +1,5 @@
 #include "tests/nms/event/event_fixture.h"
+#include "platform/win32/fixed_text.h"
 
 #include <cstring>
 
@@ -45,7 +46,7 @@ LONG EventClientTest::Register(SHORT mode, DWORD* registrationId, const char* ap
     NmsRegisterRequest request{};
     request.ReplyMode = mode;
     request.ClientId = 77;
-    std::strncpy(request.AppName, appName, sizeof request.AppName - 1);
+    zent_text::PutFixed(request.AppName, appName);
     sock_ = FreshSocket();
     return nms_event_register(&sock_, &request, registrationId);
 }

@@ -2,7 +2,6 @@
 // seam.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "platform/winsock/winsock.h"
 #include "platform/winsock/winsock_faults.h"
+#include "tests/support/high_descriptors.h"
 
 namespace {
 
@@ -232,19 +232,10 @@ TEST_F(SocketTest, InjectedFaultsFailTheChosenCallsOnly) {
 TEST_F(SocketTest, SocketSetsHoldSocketsOfAnyNumber) {
     // Descriptors above the C library's 1024-bit sets, as in a process that holds many
     // files: select must still see the datagram.
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-    if (limit.rlim_max < 1200)
-        GTEST_SKIP() << "the descriptor limit of this machine is below 1200";
-    const rlimit saved = limit;
-    limit.rlim_cur = limit.rlim_max;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
-    std::vector<int> fillers;
-    int next = -1;
-    while ((next = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0 && next <= 1100)
-        fillers.push_back(next);
-    ASSERT_GT(next, 1100);
-    ::close(next);
+    zent_test::HighDescriptors descriptors(1100);
+    if (descriptors.TooFew())
+        GTEST_SKIP() << descriptors.Error();
+    ASSERT_EQ(descriptors.Error(), "");
 
     SOCKET receiver = BoundUdp();
     SOCKET sender = BoundUdp();
@@ -261,10 +252,6 @@ TEST_F(SocketTest, SocketSetsHoldSocketsOfAnyNumber) {
     EXPECT_EQ(readable.fd_count, 1u);
     EXPECT_TRUE(FD_ISSET(receiver, &readable));
     EXPECT_FALSE(FD_ISSET(sender, &readable));
-
-    for (int fd : fillers)
-        ::close(fd);
-    setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 TEST(FdSetTest, ASetIsACountAndAnArrayOfSockets) {

@@ -5,8 +5,8 @@
 #include <climits>
 
 #include "snmplib/coder/snmp_coder.h"
-#include "tests/support/coder/coder_packets.h"
 #include "tests/snmplib/coder/netsnmp_reference.h"
+#include "tests/support/coder/coder_packets.h"
 
 using namespace codertest;
 
@@ -58,43 +58,26 @@ struct PduCase {
 
 std::vector<PduCase> pdu_cases() {
     std::vector<PduCase> cases;
-    auto request = [](int type, int32_t id, int32_t status, int32_t index,
-                      std::vector<BindingView> bindings) {
-        PduView view;
-        view.type = type;
-        view.requestId = id;
-        view.errorStatus = status;
-        view.errorIndex = index;
-        view.bindings = std::move(bindings);
-        return view;
-    };
     std::vector<BindingView> names;
     for (const BindingView& b : shared_bindings()) {
         names.push_back(null_binding(b.name));
     }
-    cases.push_back({"GET", request(SNMP_PDU_GET, 0x79DF140F, 0, 0, names), "public"});
-    cases.push_back({"GETNEXT", request(SNMP_PDU_GETNEXT, 1, 0, 0, names), "public"});
+    cases.push_back({"GET", pdu_of(SNMP_PDU_GET, 0x79DF140F, 0, 0, names), "public"});
+    cases.push_back({"GETNEXT", pdu_of(SNMP_PDU_GETNEXT, 1, 0, 0, names), "public"});
     cases.push_back(
-        {"GetResponse", request(SNMP_PDU_RESPONSE, INT_MAX, 0, 0, shared_bindings()), "public"});
+        {"GetResponse", pdu_of(SNMP_PDU_RESPONSE, INT_MAX, 0, 0, shared_bindings()), "public"});
     cases.push_back({"GetResponse with error",
-                     request(SNMP_PDU_RESPONSE, -5, SNMP_ERR_NOSUCHNAME, 3, shared_bindings()),
+                     pdu_of(SNMP_PDU_RESPONSE, -5, SNMP_ERR_NOSUCHNAME, 3, shared_bindings()),
                      "a much longer community string with spaces"});
-    cases.push_back({"SET", request(SNMP_PDU_SET, 0x06AABC04, 0, 0, shared_bindings()), "private"});
-    cases.push_back({"empty GET", request(SNMP_PDU_GET, 0, 0, 0, {}), ""});
-    PduView trap;
-    trap.type = SNMP_PDU_TRAP;
-    trap.enterprise = {1, 3, 6, 1, 4, 1, 8072, 2, 3};
-    trap.agentAddress = {127, 0, 0, 9};
-    trap.genericTrap = 6;
-    trap.specificTrap = 17;
-    trap.timeStamp = 12345;
-    trap.bindings = shared_bindings();
-    cases.push_back({"Trap", trap, "public"});
-    trap.genericTrap = 0;
-    trap.specificTrap = 0;
-    trap.timeStamp = 0xFFFFFFF0u;
-    trap.bindings.clear();
-    cases.push_back({"coldStart Trap", trap, "public"});
+    cases.push_back({"SET", pdu_of(SNMP_PDU_SET, 0x06AABC04, 0, 0, shared_bindings()), "private"});
+    cases.push_back({"empty GET", pdu_of(SNMP_PDU_GET, 0, 0, 0, {}), ""});
+    cases.push_back(
+        {"Trap",
+         trap_of({1, 3, 6, 1, 4, 1, 8072, 2, 3}, {127, 0, 0, 9}, 6, 17, 12345, shared_bindings()),
+         "public"});
+    cases.push_back({"coldStart Trap",
+                     trap_of({1, 3, 6, 1, 4, 1, 8072, 2, 3}, {127, 0, 0, 9}, 0, 0, 0xFFFFFFF0u, {}),
+                     "public"});
     return cases;
 }
 

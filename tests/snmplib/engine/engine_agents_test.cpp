@@ -1,9 +1,6 @@
 // The request engine against real agents on loopback: snmpsimd serving public.snmprec and
 // Net-SNMP snmpd with a writable sysLocation.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -12,6 +9,7 @@
 #include "snmplib/engine/snmp_engine.h"
 #include "tests/snmplib/engine/engine_fixture.h"
 #include "tests/support/agent_environment.h"
+#include "tests/support/high_descriptors.h"
 
 namespace engine_test {
 namespace {
@@ -72,7 +70,7 @@ TEST_F(EngineAgentTest, GetReturnsEveryValueTypeOfTheAgent) {
     ASSERT_NE(rec.response, nullptr);
     EXPECT_EQ(rec.response->type, SNMP_PDU_RESPONSE);
     EXPECT_EQ(rec.response->requestId, request->requestId);
-    EXPECT_EQ(Vars(rec.response), expected);
+    EXPECT_EQ(PduVars(rec.response), expected);
     nms_snmp_free_pdu(request);
 }
 
@@ -86,7 +84,7 @@ TEST_F(EngineAgentTest, TwentyVariablesGoOutAsTwoBatchesAndComeBackMerged) {
     ASSERT_NE(rec.response, nullptr);
     EXPECT_EQ(rec.response->requestId, request->requestId);
     EXPECT_EQ(rec.response->errorStatus, 0);
-    EXPECT_EQ(Vars(rec.response), expected);
+    EXPECT_EQ(PduVars(rec.response), expected);
     nms_snmp_free_pdu(request);
 }
 
@@ -104,7 +102,7 @@ TEST_F(EngineAgentTest, UnknownNameMakesTheEngineAskOneByOneAndMarkIt) {
     EXPECT_EQ(rec.responses, 1);
     ASSERT_NE(rec.response, nullptr);
     EXPECT_EQ(rec.response->requestId, request->requestId);
-    EXPECT_EQ(Vars(rec.response), expected);
+    EXPECT_EQ(PduVars(rec.response), expected);
 
     // The marked name matches nothing; the others lie under their request names.
     LONG* flags = nullptr;
@@ -132,7 +130,7 @@ TEST_F(EngineAgentTest, GetNextWalksATableColumnThroughMakeNext) {
         if (match == NMS_SNMP_ERR_NO_MATCH)
             break;  // left the column
         ASSERT_EQ(match, NMS_SNMP_OK);
-        Pairs vars = Vars(rec.response);
+        Pairs vars = PduVars(rec.response);
         seen.insert(seen.end(), vars.begin(), vars.end());
         nms_snmp_free_pdu(request);
         request = nullptr;
@@ -168,7 +166,7 @@ TEST_F(EngineAgentTest, SetWritesWithTheWriteCommunityAndReportsRefusals) {
     SnmpPdu* get = MakeRequest(SNMP_PDU_GET, {location});
     Recorder readBack;
     EXPECT_EQ(nms_snmp_request(&endpoint_, &reader.target, get, &readBack.callback), NMS_SNMP_OK);
-    EXPECT_EQ(Vars(readBack.response), (Pairs{{location, "engine room 3"}}));
+    EXPECT_EQ(PduVars(readBack.response), (Pairs{{location, "engine room 3"}}));
 
     // The read community may not write: SNMPv1 agents say noSuchName, and a SET is never
     // rerun; the answer reaches the callback with its error status.
@@ -203,7 +201,7 @@ TEST_F(EngineAgentTest, MostNegativeIntegerInFiveBytesComesThrough) {
     Recorder rec;
     EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_OK);
     ASSERT_NE(rec.response, nullptr);
-    EXPECT_EQ(Vars(rec.response), (Pairs{kSimVariables[7], last}));
+    EXPECT_EQ(PduVars(rec.response), (Pairs{kSimVariables[7], last}));
     ASSERT_NE(rec.response->first, nullptr);
     ASSERT_NE(rec.response->first->next, nullptr);
     EXPECT_EQ(rec.response->first->next->value.type, SNMP_TYPE_INTEGER);
@@ -213,19 +211,10 @@ TEST_F(EngineAgentTest, MostNegativeIntegerInFiveBytesComesThrough) {
 TEST_F(EngineAgentTest, AnEndpointAboveDescriptor1100GetsItsAnswer) {
     // A console process holds many files: the endpoint's socket gets a number far above
     // the 1024 that the C library's descriptor sets can hold.
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-    if (limit.rlim_max < 1200)
-        GTEST_SKIP() << "the descriptor limit of this machine is below 1200";
-    const rlimit saved = limit;
-    limit.rlim_cur = limit.rlim_max;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
-    std::vector<int> fillers;
-    int next = -1;
-    while ((next = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0 && next <= 1100)
-        fillers.push_back(next);
-    ASSERT_GT(next, 1100);
-    ::close(next);
+    zent_test::HighDescriptors descriptors(1100);
+    if (descriptors.TooFew())
+        GTEST_SKIP() << descriptors.Error();
+    ASSERT_EQ(descriptors.Error(), "");
 
     SnmpEndpoint high{};
     high.mode = SNMP_MODE_BLOCKING;
@@ -236,12 +225,9 @@ TEST_F(EngineAgentTest, AnEndpointAboveDescriptor1100GetsItsAnswer) {
     SnmpPdu* request = MakeRequest(SNMP_PDU_GET, {kSimVariables[4].first});
     Recorder rec;
     EXPECT_EQ(nms_snmp_request(&high, &t.target, request, &rec.callback), NMS_SNMP_OK);
-    EXPECT_EQ(Vars(rec.response), (Pairs{kSimVariables[4]}));
+    EXPECT_EQ(PduVars(rec.response), (Pairs{kSimVariables[4]}));
     EXPECT_EQ(nms_snmp_close(&high), NMS_SNMP_OK);
     nms_snmp_free_pdu(request);
-    for (int fd : fillers)
-        ::close(fd);
-    setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 }  // namespace

@@ -13,26 +13,6 @@ static auto* const kAgents = ::testing::AddGlobalTestEnvironment(new zent_test::
     {{zent_test::AgentPeer::kSnmpsim, kSimAddress, {ZENT_SNMP_FIXTURE("public.snmprec")}},
      {zent_test::AgentPeer::kNetSnmp, kSnmpdAddress, {}}}));
 
-std::vector<std::pair<std::string, std::string>> Vars(const SnmpPdu* pdu) {
-    std::vector<std::pair<std::string, std::string>> out;
-    if (pdu == nullptr)
-        return out;
-    for (const SnmpVarBind* b = pdu->first; b != nullptr; b = b->next) {
-        char name[NMS_OID_TEXT_MAX];
-        nms_snmp_oid_to_text(b->name->components, b->name->count, name, sizeof name);
-        char* text = nullptr;
-        std::string value;
-        if (nms_snmp_value_to_text(&b->value, nullptr, &text) == NMS_SNMP_OK) {
-            value = text;
-            std::free(text);
-        } else {
-            value = "<type " + std::to_string(b->value.type) + ">";
-        }
-        out.emplace_back(name, value);
-    }
-    return out;
-}
-
 SnmpPdu* MakeRequest(WORD type, const std::vector<std::string>& names) {
     SnmpPdu* pdu = nullptr;
     EXPECT_EQ(nms_snmp_make_request(type, nullptr, &pdu), NMS_SNMP_OK);

@@ -12,6 +12,7 @@
 #include "snmplib/engine/snmp_engine.h"
 #include "snmplib/text/value_text.h"
 #include "tests/snmplib/engine/engine_addresses.h"
+#include "tests/support/engine/pdu_vars.h"
 #include "tests/support/temp_prefix.h"
 
 namespace engine_test {
@@ -67,9 +68,8 @@ struct Recorder {
     }
 };
 
-// The variables of a response as (name, display text) pairs; a variable without text
-// (the noSuchName marker) shows as "<type N>".
-std::vector<std::pair<std::string, std::string>> Vars(const SnmpPdu* pdu);
+// The variables of a response as (name, display text) pairs.
+using zent_test::PduVars;
 
 // A GET/GETNEXT/SET request of the given names.
 SnmpPdu* MakeRequest(WORD type, const std::vector<std::string>& names);

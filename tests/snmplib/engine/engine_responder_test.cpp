@@ -16,16 +16,8 @@
 namespace engine_test {
 namespace {
 
-using zent_test::BerPacket;
-using zent_test::ResponderAction;
-using zent_test::ResponderAnswer;
-using zent_test::ResponderSend;
-using Actions = std::vector<ResponderAction>;
+using namespace zent_test::script;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
-
-Actions Answer(const BerPacket& request) {
-    return {ResponderSend(ResponderAnswer(request))};
-}
 
 TEST_F(EngineResponderTest, AnswersWithAnotherIdOrFromAnotherAddressDoNotEndTheWait) {
     SERVE(([](const BerPacket& request, int) {
@@ -46,7 +38,7 @@ TEST_F(EngineResponderTest, AnswersWithAnotherIdOrFromAnotherAddressDoNotEndTheW
     Recorder rec;
     EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_OK);
     EXPECT_EQ(rec.statuses, std::vector<LONG>{NMS_SNMP_OK});
-    EXPECT_EQ(Vars(rec.response), (Pairs{{"1.3.6.1.2.1.1.5.0", "value of 1.3.6.1.2.1.1.5.0"}}));
+    EXPECT_EQ(PduVars(rec.response), (Pairs{{"1.3.6.1.2.1.1.5.0", "value of 1.3.6.1.2.1.1.5.0"}}));
     EXPECT_EQ(responder_.RequestCount(), 1) << "nothing was sent again";
     nms_snmp_free_pdu(request);
 }
@@ -64,7 +56,7 @@ TEST_F(EngineResponderTest, BatchesCarryTheirOwnIdsAndAtMostSixteenNames) {
     Recorder rec;
     EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_OK);
     EXPECT_EQ(rec.statuses, (std::vector<LONG>{NMS_SNMP_NOTICE_NEXT_BATCH, NMS_SNMP_OK}));
-    EXPECT_EQ(Vars(rec.response), expected);
+    EXPECT_EQ(PduVars(rec.response), expected);
     EXPECT_EQ(rec.response->requestId, request->requestId);
 
     auto got = responder_.Requests();
@@ -96,7 +88,7 @@ TEST_F(EngineResponderTest, TooBigMakesTheEngineAskOneByOne) {
     Pairs expected;
     for (const auto& n : names)
         expected.push_back({n, "value of " + n});
-    EXPECT_EQ(Vars(rec.response), expected);
+    EXPECT_EQ(PduVars(rec.response), expected);
     EXPECT_EQ(responder_.RequestCount(), 4);
     nms_snmp_free_pdu(request);
 }

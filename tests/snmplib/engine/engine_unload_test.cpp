@@ -13,9 +13,7 @@
 namespace engine_test {
 namespace {
 
-using zent_test::BerPacket;
-using zent_test::ResponderAnswer;
-using zent_test::ResponderSend;
+using namespace zent_test::script;
 
 // Dispatches this thread's messages for a while, as a console's loop does.
 void PumpFor(std::chrono::milliseconds span) {
@@ -36,9 +34,7 @@ F Export(HMODULE module, const char* name) {
 }
 
 TEST_F(EngineResponderTest, ALibraryUnloadedAfterItsRequestLeavesNothingThatCallsIntoIt) {
-    SERVE(([](const BerPacket& request, int) {
-        return std::vector<zent_test::ResponderAction>{ResponderSend(ResponderAnswer(request))};
-    }));
+    SERVE(([](const BerPacket& request, int) { return Answer(request); }));
     struct Case {
         const char* name;
         bool leaveATimer;  // the library also leaves a timer of its own armed

@@ -17,17 +17,9 @@
 namespace engine_test {
 namespace {
 
-using zent_test::BerPacket;
-using zent_test::ResponderAction;
-using zent_test::ResponderAnswer;
-using zent_test::ResponderSend;
-using Actions = std::vector<ResponderAction>;
+using namespace zent_test::script;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 using Clock = std::chrono::steady_clock;
-
-Actions Answer(const BerPacket& request) {
-    return {ResponderSend(ResponderAnswer(request))};
-}
 
 std::vector<std::string> Names(int count) {
     std::vector<std::string> names;
@@ -71,7 +63,7 @@ TEST_F(EngineResponderTest, AnErrorOfTheSecondBatchReachesTheCallerWithItsIndexI
         EXPECT_EQ(rec.response->errorStatus, c.errorStatus);
         EXPECT_EQ(rec.response->errorIndex, 16 + 3);
         EXPECT_EQ(rec.response->requestId, request->requestId);
-        EXPECT_EQ(Vars(rec.response), Answered(names)) << "the variables are kept";
+        EXPECT_EQ(PduVars(rec.response), Answered(names)) << "the variables are kept";
         nms_snmp_free_pdu(request);
     }
 }
@@ -89,7 +81,7 @@ TEST_F(EngineResponderTest, TheFirstErrorWinsAndAnIndexOutsideTheBatchIsZero) {
     ASSERT_NE(rec.response, nullptr);
     EXPECT_EQ(rec.response->errorStatus, SNMP_ERR_GENERR);
     EXPECT_EQ(rec.response->errorIndex, 0);
-    EXPECT_EQ(Vars(rec.response).size(), 17u);
+    EXPECT_EQ(PduVars(rec.response).size(), 17u);
     nms_snmp_free_pdu(request);
 }
 
@@ -121,7 +113,7 @@ TEST_F(EngineResponderTest, AnAnswerThatArrivesAsTheTimerFiresIsTaken) {
     release = true;
     EXPECT_EQ(result, NMS_SNMP_OK);
     EXPECT_EQ(rec.responses, 1);
-    EXPECT_EQ(Vars(rec.response), Answered({"1.3.6.1.2.1.1.5.0"}));
+    EXPECT_EQ(PduVars(rec.response), Answered({"1.3.6.1.2.1.1.5.0"}));
     EXPECT_EQ(rec.Count(NMS_SNMP_ERR_NO_ANSWER), 0);
     nms_snmp_free_pdu(request);
 }

@@ -13,11 +13,7 @@
 namespace table_test {
 namespace {
 
-using zent_test::BerPacket;
-using zent_test::ResponderAction;
-using zent_test::ResponderAnswer;
-using zent_test::ResponderSend;
-using Actions = std::vector<ResponderAction>;
+using namespace zent_test::script;
 
 struct StatusCase {
     std::int32_t errorStatus;

@@ -17,11 +17,7 @@ namespace {
 
 using zent_test::BerOid;
 using zent_test::BerOidText;
-using zent_test::BerPacket;
-using zent_test::ResponderAction;
-using zent_test::ResponderAnswer;
-using zent_test::ResponderSend;
-using Actions = std::vector<ResponderAction>;
+using namespace zent_test::script;
 using Strings_ = std::vector<std::string>;
 
 std::vector<std::string> Keys(std::initializer_list<const char*> keys) {

@@ -12,6 +12,7 @@
 #include "snmplib/text/oid_text.h"
 #include "snmplib/text/value_text.h"
 #include "tests/support/agent_environment.h"
+#include "tests/support/engine/pdu_vars.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -26,24 +27,7 @@ auto* const kAgents = ::testing::AddGlobalTestEnvironment(new zent_test::AgentEn
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-// The variables of a PDU as (name, display text); a variable without text shows its type.
-Pairs Vars(const SnmpPdu* pdu) {
-    Pairs out;
-    for (const SnmpVarBind* b = pdu != nullptr ? pdu->first : nullptr; b != nullptr; b = b->next) {
-        char name[NMS_OID_TEXT_MAX];
-        nms_snmp_oid_to_text(b->name->components, b->name->count, name, sizeof name);
-        char* text = nullptr;
-        std::string value;
-        if (nms_snmp_value_to_text(&b->value, nullptr, &text) == NMS_SNMP_OK) {
-            value = text;
-            std::free(text);
-        } else {
-            value = "<type " + std::to_string(b->value.type) + ">";
-        }
-        out.emplace_back(name, value);
-    }
-    return out;
-}
+using zent_test::PduVars;
 
 // Records what the engine hands the callback. In a walk it goes on while the answer lies
 // under `subtree` (stopping after `stopAfter` answers when that is set), or does what
@@ -71,7 +55,7 @@ struct Recorder {
         if (response == nullptr) {
             return;
         }
-        self->answers.push_back(Vars(response));
+        self->answers.push_back(PduVars(response));
         self->errorStatuses.push_back(response->errorStatus);
         if (self->query == nullptr) {
             nms_snmp_free_pdu(response);

@@ -16,11 +16,7 @@
 namespace table_test {
 namespace {
 
-using zent_test::BerPacket;
-using zent_test::ResponderAction;
-using zent_test::ResponderAnswer;
-using zent_test::ResponderSend;
-using Actions = std::vector<ResponderAction>;
+using namespace zent_test::script;
 using Texts = std::vector<std::string>;
 
 constexpr const char* kSysDescr = "1.3.6.1.2.1.1.1.0";

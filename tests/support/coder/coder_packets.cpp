@@ -12,17 +12,6 @@ std::vector<uint32_t> under(std::vector<uint32_t> base, std::vector<uint32_t> ta
     return base;
 }
 
-PduView pdu(int type, int32_t id, int32_t status, int32_t index,
-            std::vector<BindingView> bindings) {
-    PduView view;
-    view.type = type;
-    view.requestId = id;
-    view.errorStatus = status;
-    view.errorIndex = index;
-    view.bindings = std::move(bindings);
-    return view;
-}
-
 Bytes bytes_of(const std::string& s) {
     return Bytes(s.begin(), s.end());
 }
@@ -40,23 +29,23 @@ const std::vector<Fixture>& fixture_packets() {
          from_hex("30 37 02 01 00 04 06 70 75 62 6C 69 63 A0 2A 02 04 79 DF 14 0F 02 01 00 02 "
                   "01 00 30 1C 30 0C 06 08 2B 06 01 02 01 01 05 00 05 00 30 0C 06 08 2B 06 01 "
                   "02 01 01 03 00 05 00"),
-         pdu(SNMP_PDU_GET, 0x79DF140F, 0, 0,
-             {null_binding(under(SYS, {5, 0})), null_binding(under(SYS, {3, 0}))})},
+         pdu_of(SNMP_PDU_GET, 0x79DF140F, 0, 0,
+                {null_binding(under(SYS, {5, 0})), null_binding(under(SYS, {3, 0}))})},
         // ... and its answer: sysName "vm", sysUpTime 775 ticks
         {"get_response", "public",
          from_hex("30 3B 02 01 00 04 06 70 75 62 6C 69 63 A2 2E 02 04 79 DF 14 0F 02 01 00 02 "
                   "01 00 30 20 30 0E 06 08 2B 06 01 02 01 01 05 00 04 02 76 6D 30 0E 06 08 2B "
                   "06 01 02 01 01 03 00 43 02 03 07"),
-         pdu(SNMP_PDU_RESPONSE, 0x79DF140F, 0, 0,
-             {octets_binding(under(SYS, {5, 0}), SNMP_TYPE_OCTET_STRING, bytes_of("vm")),
-              integer_binding(under(SYS, {3, 0}), SNMP_TYPE_TIMETICKS, 775)})},
+         pdu_of(SNMP_PDU_RESPONSE, 0x79DF140F, 0, 0,
+                {octets_binding(under(SYS, {5, 0}), SNMP_TYPE_OCTET_STRING, bytes_of("vm")),
+                 integer_binding(under(SYS, {3, 0}), SNMP_TYPE_TIMETICKS, 775)})},
         // snmpgetnext -v1 -c public 127.0.0.77:16161 1.3.6.1.2.1.1 1.3.6.1.2.1.1.2
         {"getnext_request", "public",
          from_hex("30 34 02 01 00 04 06 70 75 62 6C 69 63 A1 27 02 04 46 94 B6 7C 02 01 00 02 "
                   "01 00 30 19 30 0A 06 06 2B 06 01 02 01 01 05 00 30 0B 06 07 2B 06 01 02 01 "
                   "01 02 05 00"),
-         pdu(SNMP_PDU_GETNEXT, 0x4694B67C, 0, 0,
-             {null_binding(SYS), null_binding(under(SYS, {2}))})},
+         pdu_of(SNMP_PDU_GETNEXT, 0x4694B67C, 0, 0,
+                {null_binding(SYS), null_binding(under(SYS, {2}))})},
         // ... and its answer: sysDescr and sysObjectID
         {"getnext_response", "public",
          from_hex("30 7B 02 01 00 04 06 70 75 62 6C 69 63 A2 6E 02 04 46 94 B6 7C 02 01 00 02 "
@@ -64,17 +53,17 @@ const std::vector<Fixture>& fixture_packets() {
                   "6D 20 36 2E 31 38 2E 34 34 2D 66 63 2D 76 31 37 38 32 20 23 31 20 53 4D 50 "
                   "20 50 52 45 45 4D 50 54 5F 44 59 4E 41 4D 49 43 20 40 30 20 78 38 36 5F 36 "
                   "34 30 16 06 08 2B 06 01 02 01 01 02 00 06 0A 2B 06 01 04 01 BF 08 03 02 0A"),
-         pdu(SNMP_PDU_RESPONSE, 0x4694B67C, 0, 0,
-             {octets_binding(under(SYS, {1, 0}), SNMP_TYPE_OCTET_STRING,
-                             bytes_of("Linux vm 6.18.44-fc-v1782 #1 SMP PREEMPT_DYNAMIC @0 "
-                                      "x86_64")),
-              oid_binding(under(SYS, {2, 0}), {1, 3, 6, 1, 4, 1, 8072, 3, 2, 10})})},
+         pdu_of(SNMP_PDU_RESPONSE, 0x4694B67C, 0, 0,
+                {octets_binding(under(SYS, {1, 0}), SNMP_TYPE_OCTET_STRING,
+                                bytes_of("Linux vm 6.18.44-fc-v1782 #1 SMP PREEMPT_DYNAMIC @0 "
+                                         "x86_64")),
+                 oid_binding(under(SYS, {2, 0}), {1, 3, 6, 1, 4, 1, 8072, 3, 2, 10})})},
         // snmpget -v1 -c public 127.0.0.77:16161 1.3.6.1.2.1.1.99.0: noSuchName, index 1
         {"nosuchname_response", "public",
          from_hex("30 29 02 01 00 04 06 70 75 62 6C 69 63 A2 1C 02 04 01 3A 88 A7 02 01 02 02 "
                   "01 01 30 0E 30 0C 06 08 2B 06 01 02 01 01 63 00 05 00"),
-         pdu(SNMP_PDU_RESPONSE, 0x013A88A7, SNMP_ERR_NOSUCHNAME, 1,
-             {null_binding(under(SYS, {99, 0}))})},
+         pdu_of(SNMP_PDU_RESPONSE, 0x013A88A7, SNMP_ERR_NOSUCHNAME, 1,
+                {null_binding(under(SYS, {99, 0}))})},
         // snmpget -v1 -c public 127.0.0.77:16161 ifInOctets.1 ifSpeed.1
         //   ipAdEntAddr.127.0.0.1 ifPhysAddress.1 (the retry after sysServices was refused)
         {"counters_response", "public",
@@ -83,32 +72,34 @@ const std::vector<Fixture>& fixture_packets() {
                   "0A 2B 06 01 02 01 02 02 01 05 01 42 04 00 98 96 80 30 15 06 0D 2B 06 01 02 "
                   "01 04 14 01 01 7F 00 00 01 40 04 7F 00 00 01 30 0E 06 0A 2B 06 01 02 01 02 "
                   "02 01 06 01 04 00"),
-         pdu(SNMP_PDU_RESPONSE, 0x0E49ADC2, 0, 0,
-             {integer_binding(under(IF_ENTRY, {10, 1}), SNMP_TYPE_COUNTER, 29992),
-              integer_binding(under(IF_ENTRY, {5, 1}), SNMP_TYPE_GAUGE, 10000000),
-              octets_binding({1, 3, 6, 1, 2, 1, 4, 20, 1, 1, 127, 0, 0, 1}, SNMP_TYPE_IPADDRESS,
-                             {127, 0, 0, 1}),
-              octets_binding(under(IF_ENTRY, {6, 1}), SNMP_TYPE_OCTET_STRING, {})})},
+         pdu_of(SNMP_PDU_RESPONSE, 0x0E49ADC2, 0, 0,
+                {integer_binding(under(IF_ENTRY, {10, 1}), SNMP_TYPE_COUNTER, 29992),
+                 integer_binding(under(IF_ENTRY, {5, 1}), SNMP_TYPE_GAUGE, 10000000),
+                 octets_binding({1, 3, 6, 1, 2, 1, 4, 20, 1, 1, 127, 0, 0, 1}, SNMP_TYPE_IPADDRESS,
+                                {127, 0, 0, 1}),
+                 octets_binding(under(IF_ENTRY, {6, 1}), SNMP_TYPE_OCTET_STRING, {})})},
         // snmpset -v1 -c private 127.0.0.77:16161 1.3.6.1.2.1.1.6.0 s "Lab rack 5"
         {"set_request", "private",
          from_hex("30 34 02 01 00 04 07 70 72 69 76 61 74 65 A3 26 02 04 06 AA BC 04 02 01 00 "
                   "02 01 00 30 18 30 16 06 08 2B 06 01 02 01 01 06 00 04 0A 4C 61 62 20 72 61 "
                   "63 6B 20 35"),
-         pdu(SNMP_PDU_SET, 0x06AABC04, 0, 0,
+         pdu_of(
+             SNMP_PDU_SET, 0x06AABC04, 0, 0,
              {octets_binding(under(SYS, {6, 0}), SNMP_TYPE_OCTET_STRING, bytes_of("Lab rack 5"))})},
         // ... refused by the agent with noSuchName (the variable was configured read-only)
         {"set_response", "private",
          from_hex("30 34 02 01 00 04 07 70 72 69 76 61 74 65 A2 26 02 04 06 AA BC 04 02 01 02 "
                   "02 01 01 30 18 30 16 06 08 2B 06 01 02 01 01 06 00 04 0A 4C 61 62 20 72 61 "
                   "63 6B 20 35"),
-         pdu(SNMP_PDU_RESPONSE, 0x06AABC04, SNMP_ERR_NOSUCHNAME, 1,
+         pdu_of(
+             SNMP_PDU_RESPONSE, 0x06AABC04, SNMP_ERR_NOSUCHNAME, 1,
              {octets_binding(under(SYS, {6, 0}), SNMP_TYPE_OCTET_STRING, bytes_of("Lab rack 5"))})},
         // snmpset -v1 -c private 127.0.0.77:16161 1.3.6.1.2.1.1.3.0 t 5
         {"set_timeticks_request", "private",
          from_hex("30 2B 02 01 00 04 07 70 72 69 76 61 74 65 A3 1D 02 04 7D F0 4D 8B 02 01 00 "
                   "02 01 00 30 0F 30 0D 06 08 2B 06 01 02 01 01 03 00 43 01 05"),
-         pdu(SNMP_PDU_SET, 0x7DF04D8B, 0, 0,
-             {integer_binding(under(SYS, {3, 0}), SNMP_TYPE_TIMETICKS, 5)})},
+         pdu_of(SNMP_PDU_SET, 0x7DF04D8B, 0, 0,
+                {integer_binding(under(SYS, {3, 0}), SNMP_TYPE_TIMETICKS, 5)})},
         // snmptrap -v1 -c public 127.0.0.77:16262 1.3.6.1.4.1.8072.2.3 127.0.0.9 6 17 12345
         //   1.3.6.1.4.1.8072.2.3.2.1 i 42 1.3.6.1.4.1.8072.2.3.2.2 s hello
         {"trap", "public",
@@ -116,20 +107,10 @@ const std::vector<Fixture>& fixture_packets() {
                   "03 40 04 7F 00 00 09 02 01 06 02 01 11 43 02 30 39 30 28 30 10 06 0B 2B 06 "
                   "01 04 01 BF 08 02 03 02 01 02 01 2A 30 14 06 0B 2B 06 01 04 01 BF 08 02 03 "
                   "02 02 04 05 68 65 6C 6C 6F"),
-         [] {
-             PduView trap;
-             trap.type = SNMP_PDU_TRAP;
-             trap.enterprise = {1, 3, 6, 1, 4, 1, 8072, 2, 3};
-             trap.agentAddress = {127, 0, 0, 9};
-             trap.genericTrap = 6;
-             trap.specificTrap = 17;
-             trap.timeStamp = 12345;
-             trap.bindings = {
-                 integer_binding({1, 3, 6, 1, 4, 1, 8072, 2, 3, 2, 1}, SNMP_TYPE_INTEGER, 42),
-                 octets_binding({1, 3, 6, 1, 4, 1, 8072, 2, 3, 2, 2}, SNMP_TYPE_OCTET_STRING,
-                                bytes_of("hello"))};
-             return trap;
-         }()},
+         trap_of({1, 3, 6, 1, 4, 1, 8072, 2, 3}, {127, 0, 0, 9}, 6, 17, 12345,
+                 {integer_binding({1, 3, 6, 1, 4, 1, 8072, 2, 3, 2, 1}, SNMP_TYPE_INTEGER, 42),
+                  octets_binding({1, 3, 6, 1, 4, 1, 8072, 2, 3, 2, 2}, SNMP_TYPE_OCTET_STRING,
+                                 bytes_of("hello"))})},
     };
     return fixtures;
 }

@@ -199,6 +199,31 @@ BindingView null_binding(std::vector<uint32_t> name) {
     return b;
 }
 
+PduView pdu_of(int type, int32_t id, int32_t status, int32_t index,
+               std::vector<BindingView> bindings) {
+    PduView view;
+    view.type = type;
+    view.requestId = id;
+    view.errorStatus = status;
+    view.errorIndex = index;
+    view.bindings = std::move(bindings);
+    return view;
+}
+
+PduView trap_of(std::vector<uint32_t> enterprise, std::vector<uint8_t> agentAddress,
+                int32_t genericTrap, int32_t specificTrap, uint32_t timeStamp,
+                std::vector<BindingView> bindings) {
+    PduView view;
+    view.type = SNMP_PDU_TRAP;
+    view.enterprise = std::move(enterprise);
+    view.agentAddress = std::move(agentAddress);
+    view.genericTrap = genericTrap;
+    view.specificTrap = specificTrap;
+    view.timeStamp = timeStamp;
+    view.bindings = std::move(bindings);
+    return view;
+}
+
 std::vector<uint8_t> from_hex(const std::string& text) {
     std::vector<uint8_t> bytes;
     int high = -1;

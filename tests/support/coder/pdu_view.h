@@ -54,6 +54,14 @@ BindingView octets_binding(std::vector<uint32_t> name, int type, std::vector<uin
 BindingView oid_binding(std::vector<uint32_t> name, std::vector<uint32_t> oid);
 BindingView null_binding(std::vector<uint32_t> name);
 
+// A PDU other than a trap, from its header fields and bindings.
+PduView pdu_of(int type, int32_t id, int32_t status, int32_t index,
+               std::vector<BindingView> bindings);
+// A trap, from its header fields and bindings.
+PduView trap_of(std::vector<uint32_t> enterprise, std::vector<uint8_t> agentAddress,
+                int32_t genericTrap, int32_t specificTrap, uint32_t timeStamp,
+                std::vector<BindingView> bindings);
+
 // Hex text ("30 0c 02 01") to bytes and back.
 std::vector<uint8_t> from_hex(const std::string& text);
 std::string to_hex(const std::vector<uint8_t>& bytes);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,14 @@
 #include "tests/support/temp_prefix.h"
 
 namespace zentctl_test {
+
+// What the suites use of the shared helpers, under the names they use.
+namespace fs = std::filesystem;
+using zent_test::BuiltProgram;
+using zent_test::ChildResult;
+using zent_test::RunChild;
+using zent_test::SharedFile;
+using zent_test::TempPrefix;
 
 // The documented exit statuses, written out as numbers: scripts rely on the numbers, so the
 // tests check them rather than the program's own constants.

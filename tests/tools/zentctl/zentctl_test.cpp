@@ -15,13 +15,6 @@
 #include "tests/support/temp_prefix.h"
 #include "tests/tools/zentctl/zentctl_fixture.h"
 
-namespace fs = std::filesystem;
-using zent_test::BuiltProgram;
-using zent_test::ChildResult;
-using zent_test::RunChild;
-using zent_test::SharedFile;
-using zent_test::TempPrefix;
-
 namespace {
 
 using namespace zentctl_test;
