@@ -23,6 +23,7 @@
 #include "platform/win32/fixed_text.h"
 #include "platform/win32/path.h"
 #include "platform/win32/profile.h"
+#include "tests/support/install/install_request.h"
 
 namespace {
 
@@ -106,17 +107,16 @@ class BenchPrefix {
 };
 
 ZENT_AppConfig BenchRequest() {
-    ZENT_AppConfig config;
-    std::memset(&config, 0, sizeof config);
-    zent_text::PutFixed(config.szAppId, "BENCHAPP");
-    zent_text::PutFixed(config.szAttributeTag, "BENCHGRP");
-    zent_text::PutFixed(config.szAppName, "tool.exe");
-    zent_text::PutFixed(config.szAppPath, "C:\\APPS");
-    zent_text::PutFixed(config.szObjectToLaunchFor, "SERVER,NODE.KORVEX");
-    zent_text::PutFixed(config.szDllName, "probe.dll");
-    zent_text::PutFixed(config.szMenuName, "Bench");
-    zent_text::PutFixed(config.szBitmapFile, "tool.bmp");
-    return config;
+    return zent_test::AppConfigOf({
+        {"AppId", "BENCHAPP"},
+        {"AttributeTag", "BENCHGRP"},
+        {"AppName", "tool.exe"},
+        {"AppPath", "C:\\APPS"},
+        {"ObjectToLaunchFor", "SERVER,NODE.KORVEX"},
+        {"DllName", "probe.dll"},
+        {"MenuName", "Bench"},
+        {"BitmapFile", "tool.bmp"},
+    });
 }
 
 void BM_Install(benchmark::State& state) {

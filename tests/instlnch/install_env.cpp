@@ -8,6 +8,7 @@
 #include "platform/win32/debug.h"
 #include "platform/win32/path.h"
 #include "platform/win32/profile.h"
+#include "tests/support/install/install_request.h"
 
 namespace instlnch_test {
 
@@ -48,20 +49,19 @@ void InstallEnv::SetWinIniEntry(const std::string& value) const {
 }
 
 ZENT_AppConfig InstallEnv::Request() const {
-    ZENT_AppConfig config;
-    std::memset(&config, 0, sizeof config);
-    zent_text::PutFixed(config.szAppId, "TESSAVIEW");
-    zent_text::PutFixed(config.szAttributeTag, "TESSAGRP");
-    zent_text::PutFixed(config.szAppName, "tool.exe");
-    zent_text::PutFixed(config.szAppPath, "C:\\APPS");
-    zent_text::PutFixed(config.szCommandLine, "-view 1");
-    zent_text::PutFixed(config.szObjectToLaunchFor, "SERVER");
-    zent_text::PutFixed(config.szDllName, "probe.dll");
-    config.MenuItemName = ApplicationRecord::TOOLS;
-    zent_text::PutFixed(config.szMenuName, "Tessa view");
-    zent_text::PutFixed(config.szBitmapFile, "tool.bmp");
-    zent_text::PutFixed(config.szHelpMsg, "Opens the Tessa view");
-    return config;
+    return zent_test::AppConfigOf({
+        {"AppId", "TESSAVIEW"},
+        {"AttributeTag", "TESSAGRP"},
+        {"AppName", "tool.exe"},
+        {"AppPath", "C:\\APPS"},
+        {"CommandLine", "-view 1"},
+        {"ObjectToLaunchFor", "SERVER"},
+        {"DllName", "probe.dll"},
+        {"MenuItem", "TOOLS"},
+        {"MenuName", "Tessa view"},
+        {"BitmapFile", "tool.bmp"},
+        {"HelpMsg", "Opens the Tessa view"},
+    });
 }
 
 std::optional<std::string> InstallEnv::IniEntry(LONG appId) const {

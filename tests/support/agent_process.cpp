@@ -1,6 +1,5 @@
 #include "tests/support/agent_process.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "tests/support/child_process.h"
 
 namespace zent_test {
 
@@ -52,36 +53,18 @@ bool AgentProcess::Start(const std::vector<std::string>& argv, const std::vector
         *error = (argv.empty() ? std::string("no program") : argv[0]) + " is not installed";
         return false;
     }
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<std::string> envCopy = env;
-
-    pid_t child = fork();
-    if (child < 0) {
-        *error = std::string("fork: ") + std::strerror(errno);
+    ChildSpec spec;
+    spec.argv = argv;
+    for (const std::string& entry : env) {
+        const std::size_t eq = entry.find('=');
+        if (eq != std::string::npos)
+            spec.env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    spec.outPath = logPath;
+    spec.ownProcessGroup = true;
+    const pid_t child = StartChild(spec, error);
+    if (child < 0)
         return false;
-    }
-    if (child == 0) {
-        // Own process group, so that a terminal's signals to the test do not reach it first.
-        setpgid(0, 0);
-        int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-            close(fd);
-        }
-        int devnull = open("/dev/null", O_RDONLY);
-        if (devnull >= 0) {
-            dup2(devnull, 0);
-            close(devnull);
-        }
-        for (const std::string& e : envCopy)
-            putenv(const_cast<char*>(e.c_str()));
-        execv(args[0], args.data());
-        _exit(127);
-    }
     pid_ = child;
     pidfile_ = pidfilePath;
     if (!pidfile_.empty()) {

@@ -1,12 +1,35 @@
-// Running a built program of the kit as a child process, the way a person or a script
-// would, and collecting what it says.
+// Starting programs as child processes, the way a person or a script would: the kit's own
+// tools, run to the end with their output collected, and the agents the tests talk to,
+// left running. Every child of the test helpers starts here.
 #pragma once
+
+#include <sys/types.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
 namespace zent_test {
+
+// How to start a child.
+struct ChildSpec {
+    std::vector<std::string> argv;  // argv[0] is the program's host path
+    // Added to or replaced in this process's environment; an empty value removes the name.
+    std::map<std::string, std::string> env;
+    std::string outPath;  // standard output goes to this file (created or emptied)
+    std::string errPath;  // standard error; empty: into the output file too
+    // In a process group of its own, so that a terminal's signals to the test do not reach
+    // it first.
+    bool ownProcessGroup = false;
+};
+
+// Starts the child with standard input from /dev/null. Returns its process id, or -1 with
+// *error set when it cannot be started.
+pid_t StartChild(const ChildSpec& spec, std::string* error);
+
+// Waits for a child of StartChild to end: its exit code, or -1 when it did not exit
+// normally.
+int WaitChild(pid_t pid);
 
 struct ChildResult {
     int exitCode = -1;  // -1 when the child did not exit normally
@@ -16,7 +39,8 @@ struct ChildResult {
 
 // Runs `program` with `args` (argv[1..]) and waits for it. The child inherits this
 // process's environment, with `env` entries added or replaced (an empty value removes
-// the variable). Its output is collected through files in `scratchDir`.
+// the variable). Its output is collected through files in `scratchDir`. Throws
+// std::runtime_error when the program cannot be started.
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const std::string& scratchDir,
                      const std::map<std::string, std::string>& env = {});

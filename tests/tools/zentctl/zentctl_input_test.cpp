@@ -15,6 +15,7 @@
 #include "platform/win32/profile.h"
 #include "tests/support/child_process.h"
 #include "tests/support/example_files.h"
+#include "tests/support/install/install_request.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/tools/zentctl/zentctl_fixture.h"
 
@@ -26,21 +27,10 @@ const char kDatabase[] = "drive_c/ZENT/DATABASE/zentdb.sqlite3";
 
 class ZentctlInputTest : public zentctl_test::ZentctlFixture {};
 
+// A valid request; with `key` given, that key has `value`.
 std::string Request(const std::string& key = "", const std::string& value = "") {
-    std::vector<std::pair<std::string, std::string>> fields = {
-        {"AppId", "MIRAVEL"},
-        {"AttributeTag", "MIRAVEL Group"},
-        {"AppName", "g:\\tldev\\tessa\\tessa.exe"},
-        {"DllName", "g:\\tldev\\bin\\w32id\\gtypetessa.dll"},
-        {"MenuName", "MIRAVEL ..."},
-        {"BitmapFile", "g:\\tldev\\tessa\\tessa.bmp"},
-        {"HelpMsg", "Help For MIRAVEL"},
-    };
-    std::string text = "[Application]\n";
-    for (const auto& [k, v] : fields) {
-        text += k + " = " + (k == key ? value : v) + "\n";
-    }
-    return text;
+    return zent_test::RequestFileText(zent_test::ExampleRequestFields(), key,
+                                      key + " = " + value + "\n");
 }
 
 TEST_F(ZentctlInputTest, ControlCharactersInValuesAreRefusedBeforeAnythingIsWritten) {

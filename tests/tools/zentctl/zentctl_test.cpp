@@ -12,6 +12,7 @@
 #include "platform/win32/profile.h"
 #include "tests/support/child_process.h"
 #include "tests/support/example_files.h"
+#include "tests/support/install/install_request.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/tools/zentctl/zentctl_fixture.h"
 
@@ -55,22 +56,7 @@ std::string Listing(const std::string& dir) {
 
 // A valid request; with `key` given, that key's line is replaced by `line`.
 std::string Request(const std::string& key = "", const std::string& line = "") {
-    std::vector<std::pair<std::string, std::string>> fields = {
-        {"AppId", "MIRAVEL"},
-        {"AttributeTag", "MIRAVEL Group"},
-        {"AppName", "g:\\tldev\\tessa\\tessa.exe"},
-        {"ObjectToLaunchFor", "SERVER,NODE.KORVEX"},
-        {"DllName", "g:\\tldev\\bin\\w32id\\gtypetessa.dll"},
-        {"MenuItem", "ACTIONS"},
-        {"MenuName", "MIRAVEL ..."},
-        {"BitmapFile", "g:\\tldev\\tessa\\tessa.bmp"},
-        {"HelpMsg", "Help For MIRAVEL"},
-    };
-    std::string text = "[Application]\n";
-    for (const auto& [k, v] : fields) {
-        text += (k == key) ? line : k + " = " + v + "\n";
-    }
-    return text;
+    return zent_test::RequestFileText(zent_test::ExampleRequestFields(), key, line);
 }
 
 // ---------------------------------------------------------------------------------------
