@@ -6,6 +6,7 @@
 // dbstore::DbError (see nmdb_error.h).
 #pragma once
 
+#include "platform/win32/code_names.h"
 #include "platform/win32/windef.h"
 
 // The operation did what was asked.
@@ -36,3 +37,19 @@ constexpr LONG NMDB_BAD_ID = 11;
 constexpr LONG NMDB_BAD_SEQUENCE = 12;
 // Memory for the operation could not be obtained.
 constexpr LONG NMDB_NO_MEMORY = 13;
+
+// The name of each code of the database layer, in the order above.
+inline constexpr ZentCodeName kNmdbCodeNames[] = {
+    ZENT_CODE_NAME(NMDB_OK),           ZENT_CODE_NAME(NMDB_NO_MORE_ROWS),
+    ZENT_CODE_NAME(NMDB_NOT_FOUND),    ZENT_CODE_NAME(NMDB_NOT_SUPPORTED),
+    ZENT_CODE_NAME(NMDB_READ_ONLY),    ZENT_CODE_NAME(NMDB_NOT_ATTACHED),
+    ZENT_CODE_NAME(NMDB_OPEN_FAILED),  ZENT_CODE_NAME(NMDB_BAD_KEY),
+    ZENT_CODE_NAME(NMDB_BAD_SORT),     ZENT_CODE_NAME(NMDB_BAD_HANDLE),
+    ZENT_CODE_NAME(NMDB_DUPLICATE),    ZENT_CODE_NAME(NMDB_BAD_ID),
+    ZENT_CODE_NAME(NMDB_BAD_SEQUENCE), ZENT_CODE_NAME(NMDB_NO_MEMORY),
+};
+
+// The constant's name for a code of the database layer; "" for another code.
+constexpr const char* NmdbCodeName(long code) {
+    return ZentFindCodeName(kNmdbCodeNames, code);
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "nms/settings/nms_errors.h"
+#include "platform/win32/code_names.h"
 #include "platform/win32/windef.h"
 
 // No memory for the send queue or a queued message.
@@ -44,3 +45,31 @@ constexpr LONG NMS_EVENT_ERR_MALFORMED = -10034;
 // A message is longer than the caller's destination. The message is skipped: the stream
 // stays usable and the destination holds nothing of it.
 constexpr LONG NMS_EVENT_ERR_TOO_LONG = -10036;
+
+// The name of each code of the event client, in the order above.
+inline constexpr ZentCodeName kNmsEventCodeNames[] = {
+    ZENT_CODE_NAME(NMS_ERR_NO_MEMORY),
+    ZENT_CODE_NAME(NMS_ERR_PORT_ZERO),
+    ZENT_CODE_NAME(NMS_ERR_LISTEN),
+    ZENT_CODE_NAME(NMS_ERR_BIND),
+    ZENT_CODE_NAME(NMS_ERR_SOCKET),
+    ZENT_CODE_NAME(NMS_EVENT_WOULD_BLOCK),
+    ZENT_CODE_NAME(NMS_EVENT_ERR_REPLY),
+    ZENT_CODE_NAME(NMS_EVENT_ERR_TIMEOUT),
+    ZENT_CODE_NAME(NMS_EVENT_ERR_CONNECT),
+    ZENT_CODE_NAME(NMS_EVENT_ERR_CLOSED),
+    ZENT_CODE_NAME(NMS_EVENT_ERR_HOST_UNKNOWN),
+    ZENT_CODE_NAME(NMS_EVENT_ERR_REFUSED),
+    ZENT_CODE_NAME(NMS_EVENT_ERR_PROTOCOL),
+    ZENT_CODE_NAME(NMS_EVENT_ERR_UDP_PORT_SETTING),
+    ZENT_CODE_NAME(NMS_EVENT_ERR_TCP_PORT_SETTING),
+    ZENT_CODE_NAME(NMS_EVENT_ERR_UDP_PORT_ZERO),
+    ZENT_CODE_NAME(NMS_EVENT_ERR_TCP_PORT_ZERO),
+    ZENT_CODE_NAME(NMS_EVENT_ERR_MALFORMED),
+    ZENT_CODE_NAME(NMS_EVENT_ERR_TOO_LONG),
+};
+
+// The constant's name for a code of the event client; "" for another code.
+constexpr const char* NmsEventCodeName(long code) {
+    return ZentFindCodeName(kNmsEventCodeNames, code);
+}

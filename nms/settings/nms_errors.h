@@ -1,6 +1,7 @@
 // Result codes of the management services (settings, sockets, timers).
 #pragma once
 
+#include "platform/win32/code_names.h"
 #include "platform/win32/windef.h"
 
 constexpr LONG NMS_OK = 0;
@@ -15,3 +16,18 @@ constexpr LONG NMS_ERR_ADDRESS_IN_USE = -186;
 // nms_timer_cancel: the timer was marked cancelled / there is no such timer.
 constexpr LONG NMS_TIMER_CANCELLED = 0;
 constexpr LONG NMS_TIMER_NO_SUCH_HANDLE = 1;
+
+// The name of each code of the management services, in the order above.
+inline constexpr ZentCodeName kNmsCodeNames[] = {
+    ZENT_CODE_NAME(NMS_OK),
+    ZENT_CODE_NAME(NMS_ERR_GENERIC),
+    ZENT_CODE_NAME(NMS_ERR_UNKNOWN_SERVICE),
+    ZENT_CODE_NAME(NMS_ERR_ADDRESS_IN_USE),
+    ZENT_CODE_NAME(NMS_TIMER_CANCELLED),
+    ZENT_CODE_NAME(NMS_TIMER_NO_SUCH_HANDLE),
+};
+
+// The constant's name for a code of the management services; "" for another code.
+constexpr const char* NmsCodeName(long code) {
+    return ZentFindCodeName(kNmsCodeNames, code);
+}

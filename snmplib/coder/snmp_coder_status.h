@@ -8,6 +8,7 @@
 // sees a -70xx code.
 #pragma once
 
+#include "platform/win32/code_names.h"
 #include "platform/win32/windef.h"
 
 constexpr LONG SNMP_CODER_OK = 0;
@@ -27,3 +28,20 @@ constexpr LONG SNMP_CODER_BAD_OID_DATA = -7014;  // empty, unterminated, oversiz
 constexpr LONG SNMP_CODER_TOO_DEEP = -7015;      // constructed strings nested too deeply
 constexpr LONG SNMP_CODER_TRAILING = -7016;      // bytes left over after a complete item
 constexpr LONG SNMP_CODER_BAD_VERSION = -7017;   // message version other than 0 (SNMPv1)
+
+// The name of each code of the coder, in the order above.
+inline constexpr ZentCodeName kSnmpCoderCodeNames[] = {
+    ZENT_CODE_NAME(SNMP_CODER_OK),          ZENT_CODE_NAME(SNMP_CODER_BAD_ARGUMENT),
+    ZENT_CODE_NAME(SNMP_CODER_NO_MEMORY),   ZENT_CODE_NAME(SNMP_CODER_BAD_TYPE),
+    ZENT_CODE_NAME(SNMP_CODER_BAD_OID),     ZENT_CODE_NAME(SNMP_CODER_NOT_ENCODED),
+    ZENT_CODE_NAME(SNMP_CODER_BAD_VALUE),   ZENT_CODE_NAME(SNMP_CODER_TRUNCATED),
+    ZENT_CODE_NAME(SNMP_CODER_BAD_TAG),     ZENT_CODE_NAME(SNMP_CODER_BAD_LENGTH),
+    ZENT_CODE_NAME(SNMP_CODER_BAD_INTEGER), ZENT_CODE_NAME(SNMP_CODER_BAD_OID_DATA),
+    ZENT_CODE_NAME(SNMP_CODER_TOO_DEEP),    ZENT_CODE_NAME(SNMP_CODER_TRAILING),
+    ZENT_CODE_NAME(SNMP_CODER_BAD_VERSION),
+};
+
+// The constant's name for a code of the coder; "" for another code.
+constexpr const char* SnmpCoderCodeName(long code) {
+    return ZentFindCodeName(kSnmpCoderCodeNames, code);
+}

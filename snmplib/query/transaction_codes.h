@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include "platform/win32/code_names.h"
 
 constexpr std::int32_t SNMP_TX_OK = 0;
 constexpr std::int32_t SNMP_TX_ERR_NAME_TEXT = -1;       // a variable name did not format as text
@@ -28,3 +29,25 @@ constexpr std::int32_t SnmpTxCodeOfErrorStatus(std::int32_t errorStatus) {
 // A short fixed text for any code of the transactions, the table reader and the query
 // classes ("no answer from the agent" for -113); "" for a code none of them produces.
 const char* SnmpTxCodeText(std::int32_t code);
+
+// The name of each code of the transactions and the table reader, in the order above.
+inline constexpr ZentCodeName kSnmpTxCodeNames[] = {
+    ZENT_CODE_NAME(SNMP_TX_OK),
+    ZENT_CODE_NAME(SNMP_TX_ERR_NAME_TEXT),
+    ZENT_CODE_NAME(SNMP_TX_ERR_ROW_MISSING),
+    ZENT_CODE_NAME(SNMP_TX_ERR_TOO_BIG),
+    ZENT_CODE_NAME(SNMP_TX_ERR_NO_SUCH_NAME),
+    ZENT_CODE_NAME(SNMP_TX_ERR_BAD_VALUE),
+    ZENT_CODE_NAME(SNMP_TX_ERR_READ_ONLY),
+    ZENT_CODE_NAME(SNMP_TX_ERR_GEN_ERR),
+    ZENT_CODE_NAME(SNMP_TX_ERR_BAD_ANSWER),
+    ZENT_CODE_NAME(SNMP_TX_ERR_UNEXPECTED),
+    ZENT_CODE_NAME(SNMP_TX_ERR_VALUE_TEXT),
+    ZENT_CODE_NAME(SNMP_TX_ERR_REPEATED_ROW),
+    ZENT_CODE_NAME(SNMP_TX_ERR_VERIFY_COUNT),
+};
+
+// The constant's name for a code of the transactions and the table reader; "" for another code.
+constexpr const char* SnmpTxCodeName(long code) {
+    return ZentFindCodeName(kSnmpTxCodeNames, code);
+}

@@ -5,13 +5,16 @@
 
 #include "platform/winsock/winsock_faults.h"
 #include "tests/nms/event/event_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace event_test {
 namespace {
 
+using zent_test::EventIs;
+
 TEST(EventSequenceTest, RunsToThirtyTwoThousandSevenHundredSixtySevenThenStartsAtOne) {
     WORD previous = 0;
-    ASSERT_EQ(nms_next_sequence(&previous), NMS_OK);
+    ASSERT_THAT(nms_next_sequence(&previous), EventIs(NMS_OK));
     // At most one full turn until the top is reached, then one more number.
     for (int i = 0; i < 32768 && previous != 32767; ++i) {
         WORD next = 0;
@@ -30,7 +33,7 @@ TEST(EventSequenceTest, RunsToThirtyTwoThousandSevenHundredSixtySevenThenStartsA
 TEST_F(EventClientTest, SendThatWouldBlockKeepsItsMessageAndQueuesLaterOnes) {
     StartDaemon(nullptr, "2", 4096);
     DWORD id = 0;
-    ASSERT_EQ(Register(1, &id), NMS_OK);
+    ASSERT_THAT(Register(1, &id), EventIs(NMS_OK));
     ASSERT_TRUE(daemon_.WaitForMessages(1, 5000));
     daemon_.SetReading(false);
     ULONG on = 1;
@@ -46,19 +49,19 @@ TEST_F(EventClientTest, SendThatWouldBlockKeepsItsMessageAndQueuesLaterOnes) {
     DWORD sent = 0;
     while (!nms_queue_not_ready() && sent < 100000) {
         request.BodyValue = sent++;
-        ASSERT_EQ(nms_event_send_list(&sock_, &request, id), NMS_OK);
+        ASSERT_THAT(nms_event_send_list(&sock_, &request, id), EventIs(NMS_OK));
     }
     ASSERT_TRUE(nms_queue_not_ready()) << "the peer's window never filled";
     const LONG blocked = nms_queue_count();
     EXPECT_EQ(blocked, 1) << "only the message that would block is queued";
     for (int later = 0; later < 3; ++later) {
         request.BodyValue = sent++;
-        ASSERT_EQ(nms_event_send_list(&sock_, &request, id), NMS_OK);
+        ASSERT_THAT(nms_event_send_list(&sock_, &request, id), EventIs(NMS_OK));
     }
     EXPECT_EQ(nms_queue_count(), blocked + 3) << "later messages queue behind the head";
     EXPECT_TRUE(nms_queue_not_ready());
     // Without the resume flag nothing moves.
-    EXPECT_EQ(nms_queue_flush(FALSE), NMS_OK);
+    EXPECT_THAT(nms_queue_flush(FALSE), EventIs(NMS_OK));
     EXPECT_EQ(nms_queue_count(), blocked + 3);
 
     daemon_.SetReading(true);
@@ -68,7 +71,7 @@ TEST_F(EventClientTest, SendThatWouldBlockKeepsItsMessageAndQueuesLaterOnes) {
         FD_SET(static_cast<int>(sock_.Socket), &writable);
         timeval limit{0, 100000};
         select(0, nullptr, &writable, nullptr, &limit);
-        EXPECT_EQ(nms_queue_flush(TRUE), NMS_OK);
+        EXPECT_THAT(nms_queue_flush(TRUE), EventIs(NMS_OK));
     }
     EXPECT_EQ(nms_queue_count(), 0);
     ASSERT_TRUE(daemon_.WaitForMessages(1 + sent, 10000));
@@ -86,7 +89,7 @@ TEST_F(EventClientTest, SendThatWouldBlockKeepsItsMessageAndQueuesLaterOnes) {
 TEST_F(EventClientTest, QueueRefusesWhatItCannotHold) {
     StartDaemon(nullptr);
     DWORD id = 0;
-    ASSERT_EQ(Register(1, &id), NMS_OK);
+    ASSERT_THAT(Register(1, &id), EventIs(NMS_OK));
     std::vector<BYTE> big(NMS_QUEUED_MESSAGE_MAX + 1, 1);
     EXPECT_EQ(nms_queue_add(sock_.Socket, big.data(), static_cast<LONG>(big.size())),
               NMS_ERR_GENERIC);
@@ -98,7 +101,7 @@ TEST_F(EventClientTest, QueueRefusesWhatItCannotHold) {
 TEST_F(EventClientTest, SendErrorsKeepTheMessageAtTheHead) {
     StartDaemon(nullptr);
     DWORD id = 0;
-    ASSERT_EQ(Register(1, &id), NMS_OK);
+    ASSERT_THAT(Register(1, &id), EventIs(NMS_OK));
     ASSERT_TRUE(daemon_.WaitForMessages(1, 5000));
     struct Case {
         int error;
@@ -115,7 +118,7 @@ TEST_F(EventClientTest, SendErrorsKeepTheMessageAtTheHead) {
         EXPECT_EQ(nms_queue_count(), 1);
         EXPECT_FALSE(nms_queue_not_ready());
         // Sent on the next flush, in one piece.
-        EXPECT_EQ(nms_queue_flush(FALSE), NMS_OK);
+        EXPECT_THAT(nms_queue_flush(FALSE), EventIs(NMS_OK));
         EXPECT_EQ(nms_queue_count(), 0);
     }
     EXPECT_EQ(nms_queue_bytes_copied() - copiedBefore, 3u * sizeof message)

@@ -9,8 +9,11 @@
 
 #include "nms/event/event_records.h"
 #include "platform/winsock/winsock.h"
+#include "tests/support/status_matchers.h"
 
 namespace {
+
+using zent_test::EventIs;
 
 using Bytes = std::vector<BYTE>;
 
@@ -49,12 +52,12 @@ TEST(EventRecordsTest, HeaderTravelsBigEndian) {
     header.Supplied = 7;
     header.Zero = 0;
     header.SendTime = 0x5F5E1000;
-    ASSERT_EQ(nms_hton_header(&header), NMS_OK);
+    ASSERT_THAT(nms_hton_header(&header), EventIs(NMS_OK));
     const Bytes wire = {0x00, 0x00, 0x00, 0x7C, 0x00, 0x01, 0x00, 0x02, 0x12, 0x34,
                         0xBE, 0xEF, 0x00, 0x07, 0x00, 0x00, 0x5F, 0x5E, 0x10, 0x00};
     EXPECT_EQ(BytesOf(header), wire);
 
-    ASSERT_EQ(nms_ntoh_header(&header), NMS_OK);
+    ASSERT_THAT(nms_ntoh_header(&header), EventIs(NMS_OK));
     EXPECT_EQ(header.BodyLength, 124u);
     EXPECT_EQ(header.Type, NMS_MSG_REGISTER);
     EXPECT_EQ(header.Sequence, 0x1234);
@@ -70,13 +73,13 @@ TEST(EventRecordsTest, RegisterBodyConvertsNumbersAndKeepsTextByteForByte) {
     std::strcpy(body.AppName, "snmp_api");
     const Bytes before = BytesOf(body);
 
-    ASSERT_EQ(nms_hton_register(&body), NMS_OK);
+    ASSERT_THAT(nms_hton_register(&body), EventIs(NMS_OK));
     const Bytes wire = BytesOf(body);
     EXPECT_EQ(Bytes(wire.begin(), wire.begin() + 8),
               (Bytes{0x01, 0x02, 0x03, 0x04, 0x00, 0x00, 0x10, 0x92}));
     EXPECT_EQ(Bytes(wire.begin() + 8, wire.end()), Bytes(before.begin() + 8, before.end()));
 
-    ASSERT_EQ(nms_ntoh_register(&body), NMS_OK);
+    ASSERT_THAT(nms_ntoh_register(&body), EventIs(NMS_OK));
     EXPECT_EQ(BytesOf(body), before);
 }
 
@@ -85,14 +88,14 @@ TEST(EventRecordsTest, ReplyBodyFromTheWire) {
                         0x30, 0x39, 0x00, 0x00, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 0xFE};
     NmsReplyBody reply;
     std::memcpy(&reply, wire.data(), sizeof reply);
-    ASSERT_EQ(nms_ntoh_reply(&reply), NMS_OK);
+    ASSERT_THAT(nms_ntoh_reply(&reply), EventIs(NMS_OK));
     EXPECT_EQ(reply.Status, NMS_REPLY_REFUSED);
     EXPECT_EQ(reply.Other4, 5);
     EXPECT_EQ(reply.Other6, 6);
     EXPECT_EQ(reply.Result, 12345u);
     EXPECT_EQ(reply.Reason, NMS_REPLY_REASON_REFUSED);
     EXPECT_EQ(reply.SecondResult, 0xFFFFFFFEu);
-    ASSERT_EQ(nms_hton_reply(&reply), NMS_OK);
+    ASSERT_THAT(nms_hton_reply(&reply), EventIs(NMS_OK));
     EXPECT_EQ(BytesOf(reply), wire);
 }
 
@@ -124,7 +127,7 @@ TEST(EventRecordsTest, EntryListConvertsExactlyCountEntriesBothWays) {
         NmsEntryListBody body = PatternedEntryList(count);
         const Bytes host = BytesOf(body);
 
-        ASSERT_EQ(nms_hton_entry_list(&body), NMS_OK);
+        ASSERT_THAT(nms_hton_entry_list(&body), EventIs(NMS_OK));
         auto fields = EntryListFields(count);
         fields.emplace_back(14, 2);  // the count itself
         const Bytes wire = BytesOf(body);
@@ -132,7 +135,7 @@ TEST(EventRecordsTest, EntryListConvertsExactlyCountEntriesBothWays) {
         EXPECT_EQ(wire[14], 0);
         EXPECT_EQ(wire[15], count);
 
-        ASSERT_EQ(nms_ntoh_entry_list(&body), NMS_OK);
+        ASSERT_THAT(nms_ntoh_entry_list(&body), EventIs(NMS_OK));
         EXPECT_EQ(BytesOf(body), host);
     }
 }
@@ -156,19 +159,19 @@ TEST(EventRecordsTest, EntryListCountBeyondCapacityOrLengthIsRefusedUntouched) {
         raw[14] = c.countHigh;
         raw[15] = c.countLow;
         const Bytes before = BytesOf(body);
-        EXPECT_EQ(nms_ntoh_entry_list(&body, c.length), NMS_EVENT_ERR_MALFORMED);
+        EXPECT_THAT(nms_ntoh_entry_list(&body, c.length), EventIs(NMS_EVENT_ERR_MALFORMED));
         EXPECT_EQ(BytesOf(body), before);
     }
     // A host-order count above ten is not sent past the record either.
     NmsEntryListBody body = PatternedEntryList(12);
     const Bytes before = BytesOf(body);
-    EXPECT_EQ(nms_hton_entry_list(&body), NMS_EVENT_ERR_MALFORMED);
+    EXPECT_THAT(nms_hton_entry_list(&body), EventIs(NMS_EVENT_ERR_MALFORMED));
     EXPECT_EQ(BytesOf(body), before);
     // Exactly the bytes of its entries is enough.
     body = PatternedEntryList(0);
     reinterpret_cast<BYTE*>(&body)[14] = 0;
     reinterpret_cast<BYTE*>(&body)[15] = 2;
-    EXPECT_EQ(nms_ntoh_entry_list(&body, 16 + 2 * 88), NMS_OK);
+    EXPECT_THAT(nms_ntoh_entry_list(&body, 16 + 2 * 88), EventIs(NMS_OK));
     EXPECT_EQ(body.Count, 2);
 }
 
@@ -225,9 +228,9 @@ TEST(EventRecordsTest, EveryFixedLayoutSwapsItsFieldsAndNothingElse) {
         SCOPED_TRACE(layout.name);
         const Bytes host = Pattern(layout.size);
         Bytes record = host;
-        ASSERT_EQ(layout.toNetwork(record.data()), NMS_OK);
+        ASSERT_THAT(layout.toNetwork(record.data()), EventIs(NMS_OK));
         EXPECT_EQ(record, Swapped(host, layout.fields));
-        ASSERT_EQ(layout.fromNetwork(record.data()), NMS_OK);
+        ASSERT_THAT(layout.fromNetwork(record.data()), EventIs(NMS_OK));
         EXPECT_EQ(record, host);
     }
 }
@@ -267,7 +270,7 @@ TEST(EventRecordsTest, CountedLayoutsConvertCountElementsAndSendTheCountLast) {
         std::memcpy(host.data() + layout.countOffset, &count, sizeof count);
 
         Bytes record = host;
-        ASSERT_EQ(layout.toNetwork(record.data(), size), NMS_OK);
+        ASSERT_THAT(layout.toNetwork(record.data(), size), EventIs(NMS_OK));
         auto fields = layout.fixedFields;
         fields.emplace_back(layout.countOffset, 4);
         for (std::size_t i = 0; i < count; ++i) {
@@ -279,7 +282,7 @@ TEST(EventRecordsTest, CountedLayoutsConvertCountElementsAndSendTheCountLast) {
         EXPECT_EQ(
             Bytes(record.begin() + layout.countOffset, record.begin() + layout.countOffset + 4),
             (Bytes{0, 0, 0, 2}));
-        ASSERT_EQ(layout.fromNetwork(record.data(), size), NMS_OK);
+        ASSERT_THAT(layout.fromNetwork(record.data(), size), EventIs(NMS_OK));
         EXPECT_EQ(record, host);
     }
 }
@@ -293,11 +296,11 @@ TEST(EventRecordsTest, CountedLayoutsRefuseCountsTheBytesDoNotCover) {
             const DWORD big = htonl(wireCount);
             std::memcpy(record.data() + layout.countOffset, &big, sizeof big);
             const Bytes before = record;
-            EXPECT_EQ(layout.fromNetwork(record.data(), size), NMS_EVENT_ERR_MALFORMED);
+            EXPECT_THAT(layout.fromNetwork(record.data(), size), EventIs(NMS_EVENT_ERR_MALFORMED));
             EXPECT_EQ(record, before);
             std::memcpy(record.data() + layout.countOffset, &wireCount, sizeof wireCount);
             const Bytes hostBefore = record;
-            EXPECT_EQ(layout.toNetwork(record.data(), size), NMS_EVENT_ERR_MALFORMED);
+            EXPECT_THAT(layout.toNetwork(record.data(), size), EventIs(NMS_EVENT_ERR_MALFORMED));
             EXPECT_EQ(record, hostBefore);
         }
         SCOPED_TRACE(layout.name);

@@ -9,9 +9,12 @@
 
 #include "platform/winsock/winsock_faults.h"
 #include "tests/nms/event/event_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace event_test {
 namespace {
+
+using zent_test::EventIs;
 
 using zent_test::DaemonEvent;
 using zent_test::WireBytes;
@@ -30,7 +33,7 @@ class EventRecvTest : public EventClientTest {
         EventClientTest::SetUp();
         StartDaemon(nullptr);
         DWORD id = 0;
-        ASSERT_EQ(Register(1, &id), NMS_OK);
+        ASSERT_THAT(Register(1, &id), EventIs(NMS_OK));
         ASSERT_TRUE(daemon_.WaitForMessages(1, 5000));
     }
     void NonBlocking() {
@@ -67,9 +70,9 @@ TEST_F(EventRecvTest, MessageInReadsOfSevenTenAndTwentyThreeBytes) {
         ASSERT_TRUE(WaitReadable(sock_.Socket, 5000));
         const LONG result = Receive(&got, 1048, &another);
         if (offset < message.size()) {
-            EXPECT_EQ(result, NMS_EVENT_WOULD_BLOCK);
+            EXPECT_THAT(result, EventIs(NMS_EVENT_WOULD_BLOCK));
         } else {
-            ASSERT_EQ(result, NMS_OK);
+            ASSERT_THAT(result, EventIs(NMS_OK));
         }
     }
     EXPECT_EQ(got, message);
@@ -88,13 +91,13 @@ TEST_F(EventRecvTest, TwoMessagesInOneReadComeOneByOne) {
 
     WireBytes got;
     BOOL another = FALSE;
-    ASSERT_EQ(Receive(&got, 1048, &another), NMS_OK);
+    ASSERT_THAT(Receive(&got, 1048, &another), EventIs(NMS_OK));
     EXPECT_EQ(got, first);
     EXPECT_TRUE(another);
 
     // The second comes from the buffer: a failure waiting in the socket is not met.
     ZentInjectSocketFault(ZentSocketCall::Recv, WSAECONNRESET);
-    ASSERT_EQ(Receive(&got, 1048, &another), NMS_OK);
+    ASSERT_THAT(Receive(&got, 1048, &another), EventIs(NMS_OK));
     EXPECT_EQ(got, second);
     EXPECT_FALSE(another);
     // The next call reads the socket and meets it.
@@ -117,8 +120,8 @@ TEST_F(EventRecvTest, MessageLongerThanTheDestinationIsSkipped) {
         ASSERT_TRUE(daemon_.Write(next));
         WireBytes got;
         BOOL another = FALSE;
-        EXPECT_EQ(Receive(&got, 100, &another), NMS_EVENT_ERR_TOO_LONG);
-        ASSERT_EQ(Receive(&got, 100, &another), NMS_OK);
+        EXPECT_THAT(Receive(&got, 100, &another), EventIs(NMS_EVENT_ERR_TOO_LONG));
+        ASSERT_THAT(Receive(&got, 100, &another), EventIs(NMS_OK));
         EXPECT_EQ(got, next) << "the stream stays in step after the long message";
     }
 }
@@ -130,10 +133,10 @@ TEST_F(EventRecvTest, HostileLengthDoesNotReachPastTheDestination) {
     ASSERT_TRUE(daemon_.Write(header));
     WireBytes got;
     BOOL another = FALSE;
-    EXPECT_EQ(Receive(&got, 1048, &another), NMS_EVENT_ERR_TOO_LONG);
+    EXPECT_THAT(Receive(&got, 1048, &another), EventIs(NMS_EVENT_ERR_TOO_LONG));
     // The connection is then closed: the skip ends with it and the state is clean again.
     daemon_.CloseConnection();
-    EXPECT_EQ(Receive(&got, 1048, &another), NMS_EVENT_ERR_CLOSED);
+    EXPECT_THAT(Receive(&got, 1048, &another), EventIs(NMS_EVENT_ERR_CLOSED));
 }
 
 TEST_F(EventRecvTest, ConnectionClosedMidMessage) {
@@ -143,16 +146,16 @@ TEST_F(EventRecvTest, ConnectionClosedMidMessage) {
     daemon_.CloseConnection();
     WireBytes got;
     BOOL another = FALSE;
-    EXPECT_EQ(Receive(&got, 1048, &another), NMS_EVENT_ERR_CLOSED);
+    EXPECT_THAT(Receive(&got, 1048, &another), EventIs(NMS_EVENT_ERR_CLOSED));
 
     // Nothing of the cut message is left over for the next connection.
     closesocket(sock_.Socket);
     DWORD id = 0;
-    ASSERT_EQ(Register(1, &id), NMS_OK);
+    ASSERT_THAT(Register(1, &id), EventIs(NMS_OK));
     ASSERT_TRUE(daemon_.WaitForMessages(2, 5000));
     const WireBytes fresh = DaemonEvent(Body(12, 7));
     ASSERT_TRUE(daemon_.Write(fresh));
-    ASSERT_EQ(Receive(&got, 1048, &another), NMS_OK);
+    ASSERT_THAT(Receive(&got, 1048, &another), EventIs(NMS_OK));
     EXPECT_EQ(got, fresh);
 }
 

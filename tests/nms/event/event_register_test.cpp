@@ -7,9 +7,12 @@
 
 #include "platform/win32/process.h"
 #include "tests/nms/event/event_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace event_test {
 namespace {
+
+using zent_test::EventIs;
 
 using zent_test::DaemonMessage;
 using zent_test::DaemonReply;
@@ -29,7 +32,7 @@ TEST_F(EventClientTest, RegistersAndReturnsTheDaemonsIdentifier) {
     std::strcpy(request.AppName, "snmp_api");
     DWORD id = 0;
     const std::time_t before = std::time(nullptr);
-    ASSERT_EQ(nms_event_register(&sock_, &request, &id), NMS_OK);
+    ASSERT_THAT(nms_event_register(&sock_, &request, &id), EventIs(NMS_OK));
     EXPECT_EQ(id, 1000u);
     EXPECT_NE(sock_.Socket, 0u);
 
@@ -62,7 +65,7 @@ TEST_F(EventClientTest, ReplyModesOtherThanZeroDoNotWait) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         DWORD id = 12345;
-        ASSERT_EQ(Register(c.mode, &id), NMS_OK);
+        ASSERT_THAT(Register(c.mode, &id), EventIs(NMS_OK));
         EXPECT_EQ(id, 12345u);  // untouched: no reply was waited for
         ASSERT_TRUE(daemon_.WaitForMessages(++sent, 5000));
         EXPECT_EQ(daemon_.Messages().back().replyMode, c.onWire);
@@ -116,7 +119,7 @@ TEST_F(EventClientTest, ReplyArrivingInThreePiecesIsOneMessage) {
         };
     });
     DWORD id = 0;
-    ASSERT_EQ(Register(0, &id), NMS_OK);
+    ASSERT_THAT(Register(0, &id), EventIs(NMS_OK));
     EXPECT_EQ(id, 31337u);
 }
 
@@ -124,7 +127,7 @@ TEST_F(EventClientTest, SilentDaemonEndsTheWaitAfterTheConfiguredTimeOut) {
     StartDaemon(nullptr, "2");
     DWORD id = 0;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Register(0, &id), NMS_EVENT_ERR_TIMEOUT);
+    EXPECT_THAT(Register(0, &id), EventIs(NMS_EVENT_ERR_TIMEOUT));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 1.9);
@@ -134,7 +137,7 @@ TEST_F(EventClientTest, SilentDaemonEndsTheWaitAfterTheConfiguredTimeOut) {
     // The time-out was read once: a later change of the setting does not apply.
     WriteSettings(kDaemonAddress, std::to_string(daemon_.TcpPort()), "1");
     const auto again = std::chrono::steady_clock::now();
-    EXPECT_EQ(Register(0, &id), NMS_EVENT_ERR_TIMEOUT);
+    EXPECT_THAT(Register(0, &id), EventIs(NMS_EVENT_ERR_TIMEOUT));
     EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count(), 1.9);
 }
 
@@ -147,7 +150,7 @@ TEST_P(DefaultTimeoutTest, WaitsSixtySeconds) {
     StartDaemon(nullptr, GetParam());
     DWORD id = 0;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Register(0, &id), NMS_EVENT_ERR_TIMEOUT);
+    EXPECT_THAT(Register(0, &id), EventIs(NMS_EVENT_ERR_TIMEOUT));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 59.0);
@@ -159,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(ZeroOrText, DefaultTimeoutTest, ::testing::Values("0", 
 TEST_F(EventClientTest, EntryListOfTwelveIsSentAsTen) {
     StartDaemon(AcceptEverything());
     DWORD id = 0;
-    ASSERT_EQ(Register(0, &id), NMS_OK);
+    ASSERT_THAT(Register(0, &id), EventIs(NMS_OK));
     ASSERT_EQ(id, 1000u);
 
     NmsEntryListRequest request{};
@@ -180,7 +183,7 @@ TEST_F(EventClientTest, EntryListOfTwelveIsSentAsTen) {
     }
     // 0x10000 + 1000: the header carries the identifier's low 16 bits, the body all 32.
     const DWORD registration = 0x10000 + id;
-    ASSERT_EQ(nms_event_send_list(&sock_, &request, registration), NMS_OK);
+    ASSERT_THAT(nms_event_send_list(&sock_, &request, registration), EventIs(NMS_OK));
     EXPECT_EQ(request.BodyValue, 2001u) << "the reply's second result";
 
     ASSERT_TRUE(daemon_.WaitForMessages(2, 5000));
@@ -213,14 +216,14 @@ TEST_F(EventClientTest, EntryListOfTwelveIsSentAsTen) {
 TEST_F(EventClientTest, EntryListSlotsBeyondTheCountAreSentEmpty) {
     StartDaemon(AcceptEverything());
     DWORD id = 0;
-    ASSERT_EQ(Register(0, &id), NMS_OK);
+    ASSERT_THAT(Register(0, &id), EventIs(NMS_OK));
     NmsEntryListRequest request{};
     request.ReplyMode = 1;
     request.Count = 3;
     for (NmsListEntry& e : request.Entries) {
         e.ItemId = 0x5555;
     }
-    ASSERT_EQ(nms_event_send_list(&sock_, &request, id), NMS_OK);
+    ASSERT_THAT(nms_event_send_list(&sock_, &request, id), EventIs(NMS_OK));
     ASSERT_TRUE(daemon_.WaitForMessages(2, 5000));
     const DaemonMessage m = daemon_.Messages()[1];
     EXPECT_EQ(m.replyMode, 1);
@@ -236,10 +239,10 @@ TEST_F(EventClientTest, RefusedEntryListClosesTheSocket) {
             {index == 0 ? DaemonReply(m.sequence, 1, 5) : DaemonReply(m.sequence, 2, 0, 2)}};
     });
     DWORD id = 0;
-    ASSERT_EQ(Register(0, &id), NMS_OK);
+    ASSERT_THAT(Register(0, &id), EventIs(NMS_OK));
     NmsEntryListRequest request{};
     request.BodyValue = 99;
-    EXPECT_EQ(nms_event_send_list(&sock_, &request, id), NMS_EVENT_ERR_REFUSED);
+    EXPECT_THAT(nms_event_send_list(&sock_, &request, id), EventIs(NMS_EVENT_ERR_REFUSED));
     EXPECT_EQ(sock_.Socket, 0u);
     EXPECT_EQ(request.BodyValue, 99u);
 }
@@ -249,7 +252,7 @@ TEST_F(EventClientTest, RegistrationOverUdpEndsForWantOfAPortSetting) {
     NmsRegisterRequest request{};
     sock_ = FreshSocket(IPPROTO_UDP);
     DWORD id = 0;
-    EXPECT_EQ(nms_event_register(&sock_, &request, &id), NMS_EVENT_ERR_UDP_PORT_SETTING);
+    EXPECT_THAT(nms_event_register(&sock_, &request, &id), EventIs(NMS_EVENT_ERR_UDP_PORT_SETTING));
     EXPECT_EQ(sock_.Socket, 0u);
 }
 

@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "tests/nms/event/event_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace event_test {
 namespace {
+
+using zent_test::EventIs;
 
 class EventSocketTest : public EventClientTest {
   protected:
@@ -55,13 +58,13 @@ TEST_F(EventSocketTest, CreateBindsAndReportsItsCodes) {
     }
     WriteSettings(kDaemonAddress, "0", "2");
     NmsSocket zero = Describe(IPPROTO_TCP, "localhost", NMS_CFG_EVENTD_TCP_PORT);
-    EXPECT_EQ(nms_socket_create(&zero, 5), NMS_ERR_PORT_ZERO);
+    EXPECT_THAT(nms_socket_create(&zero, 5), EventIs(NMS_ERR_PORT_ZERO));
 }
 
 TEST_F(EventSocketTest, ConnectReachesTheDaemonOrSaysWhy) {
     StartDaemon(nullptr);
     NmsSocket sock = Describe(IPPROTO_TCP, kDaemonAddress, NMS_CFG_EVENTD_TCP_PORT);
-    ASSERT_EQ(nms_socket_connect(&sock), NMS_OK);
+    ASSERT_THAT(nms_socket_connect(&sock), EventIs(NMS_OK));
     EXPECT_EQ(sock.Address.sin_addr.s_addr, inet_addr(kDaemonAddress));
     EXPECT_EQ(ntohs(sock.Address.sin_port), daemon_.TcpPort());
     BOOL keepAlive = FALSE;
@@ -77,7 +80,7 @@ TEST_F(EventSocketTest, ConnectReachesTheDaemonOrSaysWhy) {
     EXPECT_EQ(refused.Socket, 0u);
 
     NmsSocket invalid = Describe(IPPROTO_TCP, "300.1.2.3", NMS_CFG_EVENTD_TCP_PORT);
-    EXPECT_EQ(nms_socket_connect(&invalid), NMS_ERR_GENERIC);
+    EXPECT_THAT(nms_socket_connect(&invalid), EventIs(NMS_ERR_GENERIC));
 }
 
 }  // namespace

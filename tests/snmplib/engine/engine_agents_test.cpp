@@ -10,9 +10,12 @@
 #include "tests/snmplib/engine/engine_fixture.h"
 #include "tests/support/agent_environment.h"
 #include "tests/support/high_descriptors.h"
+#include "tests/support/status_matchers.h"
 
 namespace engine_test {
 namespace {
+
+using zent_test::EngineIs;
 
 class EngineAgentTest : public EngineTest {
   protected:
@@ -65,7 +68,8 @@ TEST_F(EngineAgentTest, GetReturnsEveryValueTypeOfTheAgent) {
     Pairs expected(kSimVariables.begin(), kSimVariables.begin() + 12);
     SnmpPdu* request = MakeRequest(SNMP_PDU_GET, Names(expected, expected.size()));
     Recorder rec;
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(rec.statuses, std::vector<LONG>{NMS_SNMP_OK});
     ASSERT_NE(rec.response, nullptr);
     EXPECT_EQ(rec.response->type, SNMP_PDU_RESPONSE);
@@ -79,7 +83,8 @@ TEST_F(EngineAgentTest, TwentyVariablesGoOutAsTwoBatchesAndComeBackMerged) {
     Pairs expected(kSimVariables.begin(), kSimVariables.begin() + 20);
     SnmpPdu* request = MakeRequest(SNMP_PDU_GET, Names(expected, 20));
     Recorder rec;
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(rec.statuses, (std::vector<LONG>{NMS_SNMP_NOTICE_NEXT_BATCH, NMS_SNMP_OK}));
     ASSERT_NE(rec.response, nullptr);
     EXPECT_EQ(rec.response->requestId, request->requestId);
@@ -95,10 +100,11 @@ TEST_F(EngineAgentTest, UnknownNameMakesTheEngineAskOneByOneAndMarkIt) {
     expected.insert(expected.begin() + 4, {unknown, "<type -2>"});
     SnmpPdu* request = MakeRequest(SNMP_PDU_GET, Names(expected, expected.size()));
     Recorder rec;
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                EngineIs(NMS_SNMP_OK));
     // The first batch of 16 fails; the rerun sends 19 datagrams: 18 next-batch notices.
     EXPECT_EQ(rec.Count(NMS_SNMP_NOTICE_NEXT_BATCH), 18);
-    EXPECT_EQ(rec.statuses.back(), NMS_SNMP_OK);
+    EXPECT_THAT(rec.statuses.back(), EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(rec.responses, 1);
     ASSERT_NE(rec.response, nullptr);
     EXPECT_EQ(rec.response->requestId, request->requestId);
@@ -106,7 +112,7 @@ TEST_F(EngineAgentTest, UnknownNameMakesTheEngineAskOneByOneAndMarkIt) {
 
     // The marked name matches nothing; the others lie under their request names.
     LONG* flags = nullptr;
-    EXPECT_EQ(nms_snmp_match_vars(request, rec.response, &flags), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_match_vars(request, rec.response, &flags), EngineIs(NMS_SNMP_OK));
     ASSERT_NE(flags, nullptr);
     for (int i = 0; i < 19; ++i)
         EXPECT_EQ(flags[i], i == 4 ? -1 : 1) << i;
@@ -122,14 +128,15 @@ TEST_F(EngineAgentTest, GetNextWalksATableColumnThroughMakeNext) {
     Pairs seen;
     for (int step = 0; step < 10; ++step) {
         Recorder rec;
-        ASSERT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_OK);
+        ASSERT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                    EngineIs(NMS_SNMP_OK));
         ASSERT_NE(rec.response, nullptr);
         LONG* flags = nullptr;
         LONG match = nms_snmp_match_vars(base, rec.response, &flags);
         std::free(flags);
         if (match == NMS_SNMP_ERR_NO_MATCH)
             break;  // left the column
-        ASSERT_EQ(match, NMS_SNMP_OK);
+        ASSERT_THAT(match, EngineIs(NMS_SNMP_OK));
         Pairs vars = PduVars(rec.response);
         seen.insert(seen.end(), vars.begin(), vars.end());
         nms_snmp_free_pdu(request);
@@ -148,16 +155,17 @@ TEST_F(EngineAgentTest, SetWritesWithTheWriteCommunityAndReportsRefusals) {
     const std::string location = "1.3.6.1.2.1.1.6.0";
     SnmpValue value{};
     LONG kind = SNMP_KIND_DISPLAY;
-    ASSERT_EQ(nms_snmp_value_from_text("engine room 3", &kind, &value), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_value_from_text("engine room 3", &kind, &value), EngineIs(NMS_SNMP_OK));
 
     SnmpPdu* set = nullptr;
-    ASSERT_EQ(nms_snmp_make_request(SNMP_PDU_SET, nullptr, &set), NMS_SNMP_OK);
-    ASSERT_EQ(nms_snmp_add_var(set, location.c_str(), &value), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_make_request(SNMP_PDU_SET, nullptr, &set), EngineIs(NMS_SNMP_OK));
+    ASSERT_THAT(nms_snmp_add_var(set, location.c_str(), &value), EngineIs(NMS_SNMP_OK));
     snmp_value_clear(&value);
 
     Target writer(kSnmpdAddress, "private", 2, 1);
     Recorder rec;
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &writer.target, set, &rec.callback), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &writer.target, set, &rec.callback),
+                EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(rec.statuses, std::vector<LONG>{NMS_SNMP_OK});
     ASSERT_NE(rec.response, nullptr);
     EXPECT_EQ(rec.response->errorStatus, SNMP_ERR_NOERROR);
@@ -165,15 +173,17 @@ TEST_F(EngineAgentTest, SetWritesWithTheWriteCommunityAndReportsRefusals) {
     Target reader(kSnmpdAddress, "public", 2, 1);
     SnmpPdu* get = MakeRequest(SNMP_PDU_GET, {location});
     Recorder readBack;
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &reader.target, get, &readBack.callback), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &reader.target, get, &readBack.callback),
+                EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(PduVars(readBack.response), (Pairs{{location, "engine room 3"}}));
 
     // The read community may not write: SNMPv1 agents say noSuchName, and a SET is never
     // rerun; the answer reaches the callback with its error status.
     SnmpPdu* again = nullptr;
-    ASSERT_EQ(nms_snmp_make_next(nullptr, SNMP_PDU_SET, set, &again), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_make_next(nullptr, SNMP_PDU_SET, set, &again), EngineIs(NMS_SNMP_OK));
     Recorder refused;
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &reader.target, again, &refused.callback), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &reader.target, again, &refused.callback),
+                EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(refused.statuses, std::vector<LONG>{NMS_SNMP_OK});
     ASSERT_NE(refused.response, nullptr);
     EXPECT_EQ(refused.response->errorStatus, SNMP_ERR_NOSUCHNAME);
@@ -189,7 +199,7 @@ TEST_F(EngineAgentTest, WrongCommunityGetsNoAnswer) {
     Recorder rec;
     EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
               NMS_SNMP_ERR_NO_ANSWER);
-    EXPECT_EQ(rec.statuses.back(), NMS_SNMP_ERR_NO_ANSWER);
+    EXPECT_THAT(rec.statuses.back(), EngineIs(NMS_SNMP_ERR_NO_ANSWER));
     EXPECT_EQ(rec.responses, 0);
     nms_snmp_free_pdu(request);
 }
@@ -199,7 +209,8 @@ TEST_F(EngineAgentTest, MostNegativeIntegerInFiveBytesComesThrough) {
     const auto& last = kSimVariables.back();
     SnmpPdu* request = MakeRequest(SNMP_PDU_GET, {kSimVariables[7].first, last.first});
     Recorder rec;
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                EngineIs(NMS_SNMP_OK));
     ASSERT_NE(rec.response, nullptr);
     EXPECT_EQ(PduVars(rec.response), (Pairs{kSimVariables[7], last}));
     ASSERT_NE(rec.response->first, nullptr);
@@ -219,14 +230,14 @@ TEST_F(EngineAgentTest, AnEndpointAboveDescriptor1100GetsItsAnswer) {
     SnmpEndpoint high{};
     high.mode = SNMP_MODE_BLOCKING;
     high.kind = SNMP_ENDPOINT_UDP;
-    ASSERT_EQ(nms_snmp_open(&high), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_open(&high), EngineIs(NMS_SNMP_OK));
     EXPECT_GT(high.socket, 1100u);
     Target t(kSimAddress, "public", 2, 1);
     SnmpPdu* request = MakeRequest(SNMP_PDU_GET, {kSimVariables[4].first});
     Recorder rec;
-    EXPECT_EQ(nms_snmp_request(&high, &t.target, request, &rec.callback), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_request(&high, &t.target, request, &rec.callback), EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(PduVars(rec.response), (Pairs{kSimVariables[4]}));
-    EXPECT_EQ(nms_snmp_close(&high), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_close(&high), EngineIs(NMS_SNMP_OK));
     nms_snmp_free_pdu(request);
 }
 

@@ -5,6 +5,9 @@
 #include "platform/win32/message.h"
 #include "snmplib/text/oid_text.h"
 #include "tests/support/agent_environment.h"
+#include "tests/support/status_matchers.h"
+
+using zent_test::EngineIs;
 
 namespace engine_test {
 
@@ -15,9 +18,9 @@ static auto* const kAgents = ::testing::AddGlobalTestEnvironment(new zent_test::
 
 SnmpPdu* MakeRequest(WORD type, const std::vector<std::string>& names) {
     SnmpPdu* pdu = nullptr;
-    EXPECT_EQ(nms_snmp_make_request(type, nullptr, &pdu), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_make_request(type, nullptr, &pdu), EngineIs(NMS_SNMP_OK));
     for (const std::string& n : names)
-        EXPECT_EQ(nms_snmp_add_var(pdu, n.c_str(), nullptr), NMS_SNMP_OK) << n;
+        EXPECT_THAT(nms_snmp_add_var(pdu, n.c_str(), nullptr), EngineIs(NMS_SNMP_OK)) << n;
     return pdu;
 }
 
@@ -25,7 +28,7 @@ void EngineTest::SetUp() {
     endpoint_.mode = SNMP_MODE_BLOCKING;
     endpoint_.kind = SNMP_ENDPOINT_UDP;
     endpoint_.startup = 1;
-    ASSERT_EQ(nms_snmp_open(&endpoint_), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_open(&endpoint_), EngineIs(NMS_SNMP_OK));
     opened_ = true;
 }
 
@@ -33,7 +36,7 @@ void EngineTest::TearDown() {
     // The start-up of the endpoint stays with the process, so that the engine's count of
     // start-ups and the socket library's own count stay equal across the tests.
     if (opened_ && endpoint_.socket != 0) {
-        EXPECT_EQ(nms_snmp_close(&endpoint_), NMS_SNMP_OK);
+        EXPECT_THAT(nms_snmp_close(&endpoint_), EngineIs(NMS_SNMP_OK));
     }
     // A quit request left by a test must not reach the next one.
     MSG msg;

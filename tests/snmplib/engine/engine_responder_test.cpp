@@ -12,9 +12,12 @@
 #include "platform/winsock/winsock_faults.h"
 #include "snmplib/engine/snmp_engine.h"
 #include "tests/snmplib/engine/engine_responder_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace engine_test {
 namespace {
+
+using zent_test::EngineIs;
 
 using namespace zent_test::script;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -36,7 +39,8 @@ TEST_F(EngineResponderTest, AnswersWithAnotherIdOrFromAnotherAddressDoNotEndTheW
     Target t(kResponderAddress, "public", 2, 2);
     SnmpPdu* request = MakeRequest(SNMP_PDU_GET, {"1.3.6.1.2.1.1.5.0"});
     Recorder rec;
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(rec.statuses, std::vector<LONG>{NMS_SNMP_OK});
     EXPECT_EQ(PduVars(rec.response), (Pairs{{"1.3.6.1.2.1.1.5.0", "value of 1.3.6.1.2.1.1.5.0"}}));
     EXPECT_EQ(responder_.RequestCount(), 1) << "nothing was sent again";
@@ -54,7 +58,8 @@ TEST_F(EngineResponderTest, BatchesCarryTheirOwnIdsAndAtMostSixteenNames) {
     Target t(kResponderAddress, "public", 2, 1);
     SnmpPdu* request = MakeRequest(SNMP_PDU_GET, names);
     Recorder rec;
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(rec.statuses, (std::vector<LONG>{NMS_SNMP_NOTICE_NEXT_BATCH, NMS_SNMP_OK}));
     EXPECT_EQ(PduVars(rec.response), expected);
     EXPECT_EQ(rec.response->requestId, request->requestId);
@@ -82,7 +87,8 @@ TEST_F(EngineResponderTest, TooBigMakesTheEngineAskOneByOne) {
     Target t(kResponderAddress, "public", 2, 1);
     SnmpPdu* request = MakeRequest(SNMP_PDU_GET, names);
     Recorder rec;
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(rec.statuses, (std::vector<LONG>{NMS_SNMP_NOTICE_NEXT_BATCH,
                                                NMS_SNMP_NOTICE_NEXT_BATCH, NMS_SNMP_OK}));
     Pairs expected;
@@ -111,14 +117,15 @@ TEST_F(EngineResponderTest, SetAnswersReachTheCallbackWithTheirErrorStatus) {
         int before = responder_.RequestCount();
         SnmpValue value{};
         LONG kind = SNMP_KIND_INTEGER;
-        ASSERT_EQ(nms_snmp_value_from_text("42", &kind, &value), NMS_SNMP_OK);
+        ASSERT_THAT(nms_snmp_value_from_text("42", &kind, &value), EngineIs(NMS_SNMP_OK));
         SnmpPdu* set = nullptr;
-        ASSERT_EQ(nms_snmp_make_request(SNMP_PDU_SET, nullptr, &set), NMS_SNMP_OK);
-        ASSERT_EQ(nms_snmp_add_var(set, "1.3.6.1.2.1.1.6.0", &value), NMS_SNMP_OK);
-        ASSERT_EQ(nms_snmp_add_var(set, "1.3.6.1.2.1.1.4.0", &value), NMS_SNMP_OK);
+        ASSERT_THAT(nms_snmp_make_request(SNMP_PDU_SET, nullptr, &set), EngineIs(NMS_SNMP_OK));
+        ASSERT_THAT(nms_snmp_add_var(set, "1.3.6.1.2.1.1.6.0", &value), EngineIs(NMS_SNMP_OK));
+        ASSERT_THAT(nms_snmp_add_var(set, "1.3.6.1.2.1.1.4.0", &value), EngineIs(NMS_SNMP_OK));
         Target t(kResponderAddress, "private", 2, 1);
         Recorder rec;
-        EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, set, &rec.callback), NMS_SNMP_OK);
+        EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, set, &rec.callback),
+                    EngineIs(NMS_SNMP_OK));
         EXPECT_EQ(rec.statuses, std::vector<LONG>{NMS_SNMP_OK});
         ASSERT_NE(rec.response, nullptr);
         EXPECT_EQ(rec.response->errorStatus, c.errorStatus);
@@ -164,7 +171,8 @@ TEST_F(EngineResponderTest, BrokenAnswersFromTheAgentEndTheRequest) {
         Target t(kResponderAddress, "public", 2, 1);
         SnmpPdu* request = MakeRequest(SNMP_PDU_GET, {"1.3.6.1.2.1.1.5.0"});
         Recorder rec;
-        EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), c.status);
+        EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                    EngineIs(c.status));
         EXPECT_EQ(rec.responses, 0);
         nms_snmp_free_pdu(request);
     }
@@ -180,7 +188,7 @@ TEST_F(EngineResponderTest, SilenceSendsRetriesPlusOneTimesThenGivesUp) {
     EXPECT_EQ(responder_.RequestCount(), 3);
     EXPECT_EQ(rec.Count(NMS_SNMP_NOTICE_RESEND), 2);
     EXPECT_EQ(rec.Count(NMS_SNMP_ERR_NO_ANSWER), 1);
-    EXPECT_EQ(rec.statuses.back(), NMS_SNMP_ERR_NO_ANSWER);
+    EXPECT_THAT(rec.statuses.back(), EngineIs(NMS_SNMP_ERR_NO_ANSWER));
     EXPECT_GE(rec.Count(NMS_SNMP_NOTICE_WAITING), 2) << "still-waiting notices while silent";
     EXPECT_EQ(rec.responses, 0);
     // The same datagram goes out each time, a time-out apart.
@@ -209,7 +217,7 @@ TEST_F(EngineResponderTest, AnswersThatNeverMatchCountAsSilence) {
 
 void CancelOnFirstWaitingNotice(Recorder* rec, LONG status, SnmpRequestContext* context) {
     if (status == NMS_SNMP_NOTICE_WAITING && rec->reactions++ == 0) {
-        EXPECT_EQ(nms_snmp_cancel(context->endpoint, context->request), NMS_SNMP_OK);
+        EXPECT_THAT(nms_snmp_cancel(context->endpoint, context->request), EngineIs(NMS_SNMP_OK));
     }
 }
 
@@ -262,7 +270,8 @@ TEST_F(EngineResponderTest, QuitMessageEndsTheWaitAndIsPostedAgain) {
     SnmpPdu* request = MakeRequest(SNMP_PDU_GET, {"1.3.6.1.2.1.1.5.0"});
     Recorder rec;
     rec.react = &QuitOnFirstWaitingNotice;
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_ERR_WAIT);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                EngineIs(NMS_SNMP_ERR_WAIT));
     EXPECT_EQ(responder_.RequestCount(), 1);
     MSG msg{};
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
@@ -273,14 +282,14 @@ TEST_F(EngineResponderTest, QuitMessageEndsTheWaitAndIsPostedAgain) {
     SnmpEndpoint plain{};
     plain.mode = SNMP_MODE_BLOCKING;
     plain.kind = SNMP_ENDPOINT_PLAIN;
-    ASSERT_EQ(nms_snmp_open(&plain), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_open(&plain), EngineIs(NMS_SNMP_OK));
     PostQuitMessage(8);
     Recorder again;
     EXPECT_EQ(nms_snmp_request(&plain, &t.target, request, &again.callback),
               NMS_SNMP_ERR_INTERRUPTED);
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 8u);
-    EXPECT_EQ(nms_snmp_close(&plain), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_close(&plain), EngineIs(NMS_SNMP_OK));
     nms_snmp_free_pdu(request);
 }
 
@@ -290,7 +299,7 @@ TEST_F(EngineResponderTest, InterruptedWaitEndsTheSocketLibraryUseOfEveryStartup
     second.mode = SNMP_MODE_BLOCKING;
     second.kind = SNMP_ENDPOINT_UDP;
     second.startup = 1;
-    ASSERT_EQ(nms_snmp_open(&second), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_open(&second), EngineIs(NMS_SNMP_OK));
     LONG counted = nms_snmp_startup_count();
     ASSERT_GE(counted, 2);
     ASSERT_EQ(ZentWinsockStartupCount(), counted) << "only endpoints started the library";
@@ -310,12 +319,13 @@ TEST_F(EngineResponderTest, InterruptedWaitEndsTheSocketLibraryUseOfEveryStartup
     ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
     second.socket = 0;
     second.startup = 0;
-    ASSERT_EQ(nms_snmp_open(&second), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_open(&second), EngineIs(NMS_SNMP_OK));
     // Any other failure of the wait is reported as such and ends nothing.
     ZentInjectSocketFault(ZentSocketCall::Select, WSAENOTSOCK);
-    EXPECT_EQ(nms_snmp_request(&second, &t.target, request, &rec.callback), NMS_SNMP_ERR_WAIT);
-    EXPECT_EQ(nms_snmp_close(&second), NMS_SNMP_OK);
-    EXPECT_EQ(nms_snmp_close(&endpoint_), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_request(&second, &t.target, request, &rec.callback),
+                EngineIs(NMS_SNMP_ERR_WAIT));
+    EXPECT_THAT(nms_snmp_close(&second), EngineIs(NMS_SNMP_OK));
+    EXPECT_THAT(nms_snmp_close(&endpoint_), EngineIs(NMS_SNMP_OK));
     WSACleanup();
     nms_snmp_free_pdu(request);
 }
@@ -343,12 +353,14 @@ TEST_F(EngineResponderTest, SendAndReceiveFailuresHaveTheirOwnStatuses) {
         SCOPED_TRACE(c.error);
         ZentInjectSocketFault(c.call, c.error);
         Recorder rec;
-        EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), c.status);
+        EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                    EngineIs(c.status));
         EXPECT_EQ(rec.responses, c.responses);
         ZentClearSocketFaults();
         // Let a late answer arrive and be dropped before the next case.
         Recorder drain;
-        EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &drain.callback), NMS_SNMP_OK);
+        EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &drain.callback),
+                    EngineIs(NMS_SNMP_OK));
     }
     nms_snmp_free_pdu(request);
 }

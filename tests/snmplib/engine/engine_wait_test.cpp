@@ -13,9 +13,12 @@
 #include "platform/win32/tick.h"
 #include "snmplib/engine/snmp_engine.h"
 #include "tests/snmplib/engine/engine_responder_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace engine_test {
 namespace {
+
+using zent_test::EngineIs;
 
 using namespace zent_test::script;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -57,7 +60,8 @@ TEST_F(EngineResponderTest, AnErrorOfTheSecondBatchReachesTheCallerWithItsIndexI
         Target t(kResponderAddress, "public", 2, 1);
         SnmpPdu* request = MakeRequest(SNMP_PDU_GET, names);
         Recorder rec;
-        EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_OK);
+        EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                    EngineIs(NMS_SNMP_OK));
         EXPECT_EQ(rec.statuses, (std::vector<LONG>{NMS_SNMP_NOTICE_NEXT_BATCH, NMS_SNMP_OK}));
         ASSERT_NE(rec.response, nullptr);
         EXPECT_EQ(rec.response->errorStatus, c.errorStatus);
@@ -77,7 +81,8 @@ TEST_F(EngineResponderTest, TheFirstErrorWinsAndAnIndexOutsideTheBatchIsZero) {
     Target t(kResponderAddress, "public", 2, 1);
     SnmpPdu* request = MakeRequest(SNMP_PDU_GETNEXT, Names(17));
     Recorder rec;
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                EngineIs(NMS_SNMP_OK));
     ASSERT_NE(rec.response, nullptr);
     EXPECT_EQ(rec.response->errorStatus, SNMP_ERR_GENERR);
     EXPECT_EQ(rec.response->errorIndex, 0);
@@ -111,7 +116,7 @@ TEST_F(EngineResponderTest, AnAnswerThatArrivesAsTheTimerFiresIsTaken) {
     LONG result = nms_snmp_request(&endpoint_, &t.target, request, &rec.callback);
     ZentThawTickCount();
     release = true;
-    EXPECT_EQ(result, NMS_SNMP_OK);
+    EXPECT_THAT(result, EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(rec.responses, 1);
     EXPECT_EQ(PduVars(rec.response), Answered({"1.3.6.1.2.1.1.5.0"}));
     EXPECT_EQ(rec.Count(NMS_SNMP_ERR_NO_ANSWER), 0);
@@ -130,11 +135,11 @@ TEST_F(EngineResponderTest, ReadableWithNothingToReadKeepsWaitingWithNoticesAbou
     Recorder rec;
     LONG result = nms_snmp_request(&endpoint_, &t.target, request, &rec.callback);
     ZentClearSocketFaults();
-    EXPECT_EQ(result, NMS_SNMP_ERR_NO_ANSWER);
+    EXPECT_THAT(result, EngineIs(NMS_SNMP_ERR_NO_ANSWER));
     EXPECT_GE(rec.Count(NMS_SNMP_NOTICE_WAITING), 2);
     EXPECT_EQ(rec.Count(NMS_SNMP_ERR_WOULD_BLOCK), 0);
     ASSERT_FALSE(rec.statuses.empty());
-    EXPECT_EQ(rec.statuses.back(), NMS_SNMP_ERR_NO_ANSWER);
+    EXPECT_THAT(rec.statuses.back(), EngineIs(NMS_SNMP_ERR_NO_ANSWER));
     nms_snmp_free_pdu(request);
 }
 
@@ -173,7 +178,7 @@ SilentRun AskSilentAgent(LONG timeout) {
     SnmpEndpoint endpoint{};
     endpoint.mode = SNMP_MODE_BLOCKING;
     endpoint.kind = SNMP_ENDPOINT_UDP;
-    EXPECT_EQ(nms_snmp_open(&endpoint), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_open(&endpoint), EngineIs(NMS_SNMP_OK));
     Target t(kSilentAddress, "public", timeout, 0);
     SnmpPdu* request = MakeRequest(SNMP_PDU_GET, {"1.3.6.1.2.1.1.5.0"});
     Recorder rec;
@@ -200,7 +205,8 @@ TEST_F(EngineResponderTest, AWaitTimesOutOnAThreadOtherThanTheOneThatStartedTheT
     Target t(kResponderAddress, "public", 2, 0);
     SnmpPdu* request = MakeRequest(SNMP_PDU_GET, {"1.3.6.1.2.1.1.5.0"});
     Recorder rec;
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                EngineIs(NMS_SNMP_OK));
 
     // Two probes at once on two other threads: one to a silent agent, one answered.
     SilentRun silent;
@@ -210,7 +216,7 @@ TEST_F(EngineResponderTest, AWaitTimesOutOnAThreadOtherThanTheOneThatStartedTheT
         SnmpEndpoint endpoint{};
         endpoint.mode = SNMP_MODE_BLOCKING;
         endpoint.kind = SNMP_ENDPOINT_UDP;
-        ASSERT_EQ(nms_snmp_open(&endpoint), NMS_SNMP_OK);
+        ASSERT_THAT(nms_snmp_open(&endpoint), EngineIs(NMS_SNMP_OK));
         for (int i = 0; i < 20; ++i) {
             Recorder each;
             if (nms_snmp_request(&endpoint, &t.target, request, &each.callback) == NMS_SNMP_OK &&
@@ -221,9 +227,9 @@ TEST_F(EngineResponderTest, AWaitTimesOutOnAThreadOtherThanTheOneThatStartedTheT
     });
     prober.join();
     other.join();
-    EXPECT_EQ(silent.result, NMS_SNMP_ERR_NO_ANSWER);
+    EXPECT_THAT(silent.result, EngineIs(NMS_SNMP_ERR_NO_ANSWER));
     ASSERT_FALSE(silent.statuses.empty());
-    EXPECT_EQ(silent.statuses.back(), NMS_SNMP_ERR_NO_ANSWER);
+    EXPECT_THAT(silent.statuses.back(), EngineIs(NMS_SNMP_ERR_NO_ANSWER));
     EXPECT_GE(silent.elapsed, std::chrono::milliseconds(900));
     EXPECT_LT(silent.elapsed, std::chrono::seconds(4));
     EXPECT_EQ(answered.load(), 20);
@@ -236,16 +242,19 @@ TEST_F(EngineResponderTest, NothingOfAFinishedRequestStaysArmed) {
     Target t(kResponderAddress, "public", 2, 0);
     SnmpPdu* request = MakeRequest(SNMP_PDU_GET, {"1.3.6.1.2.1.1.5.0"});
     Recorder rec;
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                EngineIs(NMS_SNMP_OK));
     EXPECT_FALSE(nms_timer_service_running());
     // A timer of someone else keeps the service running past the request.
     LONG kept = nms_timer_create(nullptr, 0, 600000, &NoteFired, 0, 0);
     Recorder again;
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &again.callback), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &again.callback),
+                EngineIs(NMS_SNMP_OK));
     EXPECT_TRUE(nms_timer_service_running());
     EXPECT_EQ(nms_timer_cancel(kept), 0);
     Recorder last;
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &last.callback), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &last.callback),
+                EngineIs(NMS_SNMP_OK));
     EXPECT_FALSE(nms_timer_service_running());
     nms_snmp_free_pdu(request);
 }
@@ -270,7 +279,8 @@ TEST_F(EngineResponderTest, AGetWithoutVariablesIsOneEmptyDatagramWithAnEmptyAns
     Target t(kResponderAddress, "public", 2, 0);
     SnmpPdu* request = MakeRequest(SNMP_PDU_GET, {});
     Recorder rec;
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(rec.statuses, std::vector<LONG>{NMS_SNMP_OK});
     ASSERT_NE(rec.response, nullptr);
     EXPECT_EQ(rec.response->first, nullptr);
@@ -289,7 +299,8 @@ TEST_F(EngineResponderTest, ACommunityWithUnprintableBytesIsReadAsHexadecimal) {
         // The tabs make it unprintable; the blank-separated values are the community.
         Target t(kResponderAddress, "\t7a 65 6E 74\t", 2, 0);
         Recorder rec;
-        EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_OK);
+        EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                    EngineIs(NMS_SNMP_OK));
         ASSERT_EQ(responder_.RequestCount(), 1);
         EXPECT_EQ(responder_.Requests()[0].packet.community, "zent");
     }
@@ -319,7 +330,7 @@ TEST_F(EngineResponderTest, CancellingAtTheResendNoticeStopsBeforeTheResend) {
     EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
               NMS_SNMP_ERR_CANCELLED);
     EXPECT_EQ(rec.Count(NMS_SNMP_NOTICE_RESEND), 1);
-    EXPECT_EQ(rec.statuses.back(), NMS_SNMP_NOTICE_RESEND);
+    EXPECT_THAT(rec.statuses.back(), EngineIs(NMS_SNMP_NOTICE_RESEND));
     EXPECT_EQ(responder_.RequestCount(), 1);
     nms_snmp_free_pdu(request);
 }
@@ -333,7 +344,8 @@ TEST_F(EngineResponderTest, AnAgentAtAddressZeroIsASendFailure) {
     SnmpPdu* request = MakeRequest(SNMP_PDU_GET, {"1.3.6.1.2.1.1.5.0"});
     Recorder rec;
     const auto start = Clock::now();
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback), NMS_SNMP_ERR_SEND);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                EngineIs(NMS_SNMP_ERR_SEND));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
     EXPECT_TRUE(rec.statuses.empty());
     EXPECT_EQ(responder_.RequestCount(), 0);

@@ -18,10 +18,13 @@
 #include "snmplib/text/snmp_engine_status.h"
 #include "tests/snmplib/engine/trap_addresses.h"
 #include "tests/support/agent_environment.h"
+#include "tests/support/status_matchers.h"
 #include "tests/support/temp_prefix.h"
 
 namespace trap_test {
 namespace {
+
+using zent_test::EngineIs;
 
 constexpr UINT kSocketMessage = WM_USER + 77;
 const char kSysName[] = "1.3.6.1.2.1.1.5.0";
@@ -93,13 +96,13 @@ class QueueNotifyTest : public ::testing::Test {
             endpoint_.notifyWindow = window_;
             endpoint_.notifyMessage = kSocketMessage;
         }
-        ASSERT_EQ(nms_snmp_open(&endpoint_), NMS_SNMP_OK);
+        ASSERT_THAT(nms_snmp_open(&endpoint_), EngineIs(NMS_SNMP_OK));
         ++started_;
     }
     SnmpPdu* Get(const char* oid) {
         SnmpPdu* pdu = nullptr;
-        EXPECT_EQ(nms_snmp_make_request(SNMP_PDU_GET, nullptr, &pdu), NMS_SNMP_OK);
-        EXPECT_EQ(nms_snmp_add_var(pdu, oid, nullptr), NMS_SNMP_OK);
+        EXPECT_THAT(nms_snmp_make_request(SNMP_PDU_GET, nullptr, &pdu), EngineIs(NMS_SNMP_OK));
+        EXPECT_THAT(nms_snmp_add_var(pdu, oid, nullptr), EngineIs(NMS_SNMP_OK));
         requests_.emplace_back(pdu);
         return pdu;
     }
@@ -142,12 +145,12 @@ class QueueNotifyTest : public ::testing::Test {
 TEST_F(QueueNotifyTest, QueuedGetIsAnsweredThroughReceive) {
     Open(SNMP_MODE_QUEUED);
     SnmpPdu* get = Get(kSysName);
-    ASSERT_EQ(nms_snmp_request(&endpoint_, &target_, get, nullptr), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_request(&endpoint_, &target_, get, nullptr), EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(nms_snmp_queue_count(), 0) << "sent at once";
     ASSERT_TRUE(Readable(5000)) << "no answer from snmpd";
     DWORD from = 0;
     SnmpPdu* answer = nullptr;
-    ASSERT_EQ(nms_snmp_receive(&endpoint_, &from, &answer), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_receive(&endpoint_, &from, &answer), EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(from, inet_addr(kSnmpdAddress));
     EXPECT_EQ(answer->type, SNMP_PDU_RESPONSE);
     EXPECT_EQ(answer->requestId, get->requestId);
@@ -156,7 +159,7 @@ TEST_F(QueueNotifyTest, QueuedGetIsAnsweredThroughReceive) {
     // Nothing more: the receive of a non-blocking read says so.
     ULONG on = 1;
     ASSERT_EQ(ioctlsocket(endpoint_.socket, FIONBIO, &on), 0);
-    EXPECT_EQ(nms_snmp_receive(&endpoint_, &from, &answer), NMS_SNMP_ERR_WOULD_BLOCK);
+    EXPECT_THAT(nms_snmp_receive(&endpoint_, &from, &answer), EngineIs(NMS_SNMP_ERR_WOULD_BLOCK));
     EXPECT_EQ(answer, nullptr);
 }
 
@@ -164,7 +167,7 @@ TEST_F(QueueNotifyTest, WindowHearsReadinessAndReadsTheAnswer) {
     Open(SNMP_MODE_NOTIFY);
     g_log.endpoint = &endpoint_;
     SnmpPdu* get = Get(kSysName);
-    ASSERT_EQ(nms_snmp_request(&endpoint_, &target_, get, nullptr), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_request(&endpoint_, &target_, get, nullptr), EngineIs(NMS_SNMP_OK));
     PumpUntil(1, 5000);
     ASSERT_EQ(g_log.answers.size(), 1u);
     EXPECT_EQ(g_log.answers[0]->requestId, get->requestId);
@@ -173,14 +176,15 @@ TEST_F(QueueNotifyTest, WindowHearsReadinessAndReadsTheAnswer) {
     EXPECT_NE(std::find(g_log.events.begin(), g_log.events.end(), FD_READ), g_log.events.end());
 
     // Switched off, the window hears nothing of the next answer.
-    ASSERT_EQ(nms_snmp_async_stop(&endpoint_), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_async_stop(&endpoint_), EngineIs(NMS_SNMP_OK));
     g_log.events.clear();
-    ASSERT_EQ(nms_snmp_request(&endpoint_, &target_, Get(kSysName), nullptr), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_request(&endpoint_, &target_, Get(kSysName), nullptr),
+                EngineIs(NMS_SNMP_OK));
     ASSERT_TRUE(Readable(5000));
     PumpUntil(2, 300);
     EXPECT_TRUE(g_log.events.empty());
     // And on again, it hears of the answer still waiting.
-    ASSERT_EQ(nms_snmp_async_select(&endpoint_), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_async_select(&endpoint_), EngineIs(NMS_SNMP_OK));
     PumpUntil(2, 5000);
     EXPECT_EQ(g_log.answers.size(), 2u);
 }
@@ -192,10 +196,10 @@ TEST_F(QueueNotifyTest, WouldBlockKeepsTheEntryUntilAFlushFromTheNotification) {
     SnmpPdu* first = Get(kSysName);
     SnmpPdu* second = Get("1.3.6.1.2.1.1.6.0");
     ZentInjectSocketFault(ZentSocketCall::SendTo, WSAEWOULDBLOCK);
-    ASSERT_EQ(nms_snmp_request(&endpoint_, &target_, first, nullptr), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_request(&endpoint_, &target_, first, nullptr), EngineIs(NMS_SNMP_OK));
     EXPECT_TRUE(nms_snmp_queue_not_ready());
     EXPECT_EQ(nms_snmp_queue_count(), 1) << "the blocked datagram stays at the head";
-    ASSERT_EQ(nms_snmp_request(&endpoint_, &target_, second, nullptr), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_request(&endpoint_, &target_, second, nullptr), EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(nms_snmp_queue_count(), 2) << "the next one queues behind it";
     EXPECT_EQ(nms_snmp_queue_flush(FALSE), 0);
     EXPECT_EQ(nms_snmp_queue_count(), 2) << "no flush while not ready, unless from a notice";
@@ -212,27 +216,29 @@ TEST_F(QueueNotifyTest, WouldBlockKeepsTheEntryUntilAFlushFromTheNotification) {
 TEST_F(QueueNotifyTest, FailedSendIsDroppedAndReported) {
     Open(SNMP_MODE_QUEUED);
     ZentInjectSocketFault(ZentSocketCall::SendTo, WSAENETUNREACH);
-    EXPECT_EQ(nms_snmp_request(&endpoint_, &target_, Get(kSysName), nullptr), NMS_SNMP_ERR_SEND);
+    EXPECT_THAT(nms_snmp_request(&endpoint_, &target_, Get(kSysName), nullptr),
+                EngineIs(NMS_SNMP_ERR_SEND));
     EXPECT_EQ(nms_snmp_queue_count(), 0);
     EXPECT_FALSE(nms_snmp_queue_not_ready());
 }
 
 TEST_F(QueueNotifyTest, NotificationSwitchesNeedAModeFourEndpoint) {
-    EXPECT_EQ(nms_snmp_async_select(nullptr), NMS_SNMP_ERR_NO_ENDPOINT);
-    EXPECT_EQ(nms_snmp_async_stop(nullptr), NMS_SNMP_ERR_NO_ENDPOINT);
+    EXPECT_THAT(nms_snmp_async_select(nullptr), EngineIs(NMS_SNMP_ERR_NO_ENDPOINT));
+    EXPECT_THAT(nms_snmp_async_stop(nullptr), EngineIs(NMS_SNMP_ERR_NO_ENDPOINT));
     Open(SNMP_MODE_QUEUED);
-    EXPECT_EQ(nms_snmp_async_select(&endpoint_), NMS_SNMP_ERR_MODE);
-    EXPECT_EQ(nms_snmp_async_stop(&endpoint_), NMS_SNMP_ERR_MODE);
+    EXPECT_THAT(nms_snmp_async_select(&endpoint_), EngineIs(NMS_SNMP_ERR_MODE));
+    EXPECT_THAT(nms_snmp_async_stop(&endpoint_), EngineIs(NMS_SNMP_ERR_MODE));
     DWORD from = 0;
-    EXPECT_EQ(nms_snmp_receive(&endpoint_, &from, nullptr), NMS_SNMP_ERR_NO_PDU);
+    EXPECT_THAT(nms_snmp_receive(&endpoint_, &from, nullptr), EngineIs(NMS_SNMP_ERR_NO_PDU));
     SnmpEndpoint closed{};
     SnmpPdu* pdu = nullptr;
-    EXPECT_EQ(nms_snmp_receive(&closed, &from, &pdu), NMS_SNMP_ERR_NO_ENDPOINT);
+    EXPECT_THAT(nms_snmp_receive(&closed, &from, &pdu), EngineIs(NMS_SNMP_ERR_NO_ENDPOINT));
     // Closing a queued endpoint empties the queue.
     ZentInjectSocketFault(ZentSocketCall::SendTo, WSAEWOULDBLOCK);
-    ASSERT_EQ(nms_snmp_request(&endpoint_, &target_, Get(kSysName), nullptr), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_request(&endpoint_, &target_, Get(kSysName), nullptr),
+                EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(nms_snmp_queue_count(), 1);
-    EXPECT_EQ(nms_snmp_close(&endpoint_), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_close(&endpoint_), EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(nms_snmp_queue_count(), 0);
 }
 

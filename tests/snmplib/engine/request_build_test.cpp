@@ -12,9 +12,12 @@
 #include "snmplib/coder/snmp_coder.h"
 #include "snmplib/engine/snmp_engine.h"
 #include "snmplib/text/value_text.h"
+#include "tests/support/status_matchers.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
+
+using zent_test::EngineIs;
 
 std::vector<std::string> Names(const SnmpPdu* pdu) {
     std::vector<std::string> out;
@@ -29,7 +32,7 @@ std::vector<std::string> Names(const SnmpPdu* pdu) {
 
 SnmpValue FromText(const char* text, LONG kind) {
     SnmpValue v{};
-    EXPECT_EQ(nms_snmp_value_from_text(text, &kind, &v), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_value_from_text(text, &kind, &v), EngineIs(NMS_SNMP_OK));
     return v;
 }
 
@@ -41,15 +44,15 @@ TEST(RequestIds, CountUpFromATimeAndProcessSeedAndReseedPastTheBound) {
 
     SnmpPdu* a = nullptr;
     SnmpPdu* b = nullptr;
-    ASSERT_EQ(nms_snmp_make_request(SNMP_PDU_GET, nullptr, &a), NMS_SNMP_OK);
-    ASSERT_EQ(nms_snmp_make_request(SNMP_PDU_GETNEXT, nullptr, &b), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_make_request(SNMP_PDU_GET, nullptr, &a), EngineIs(NMS_SNMP_OK));
+    ASSERT_THAT(nms_snmp_make_request(SNMP_PDU_GETNEXT, nullptr, &b), EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(static_cast<DWORD>(a->requestId), first + 1);
     EXPECT_EQ(static_cast<DWORD>(b->requestId), first + 2);
     snmp_pdu_free(a);
     snmp_pdu_free(b);
 
     const LONG given = 4242;
-    ASSERT_EQ(nms_snmp_make_request(SNMP_PDU_SET, &given, &a), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_make_request(SNMP_PDU_SET, &given, &a), EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(a->requestId, 4242);
     EXPECT_EQ(static_cast<DWORD>(nms_snmp_next_request_id()), first + 3)
         << "a given id uses no count";
@@ -65,23 +68,25 @@ TEST(RequestIds, CountUpFromATimeAndProcessSeedAndReseedPastTheBound) {
 TEST(MakeRequest, AcceptsRequestTypesOnly) {
     SnmpPdu* pdu = nullptr;
     for (WORD type : {SNMP_PDU_GET, SNMP_PDU_GETNEXT, SNMP_PDU_RESPONSE, SNMP_PDU_SET}) {
-        ASSERT_EQ(nms_snmp_make_request(type, nullptr, &pdu), NMS_SNMP_OK);
+        ASSERT_THAT(nms_snmp_make_request(type, nullptr, &pdu), EngineIs(NMS_SNMP_OK));
         EXPECT_EQ(pdu->type, type);
         EXPECT_EQ(pdu->first, nullptr);
-        EXPECT_EQ(nms_snmp_free_pdu(pdu), NMS_SNMP_OK);
+        EXPECT_THAT(nms_snmp_free_pdu(pdu), EngineIs(NMS_SNMP_OK));
     }
-    EXPECT_EQ(nms_snmp_make_request(SNMP_PDU_TRAP, nullptr, &pdu), NMS_SNMP_ERR_PDU_TYPE);
-    EXPECT_EQ(nms_snmp_make_request(0x9F, nullptr, &pdu), NMS_SNMP_ERR_PDU_TYPE);
-    EXPECT_EQ(nms_snmp_make_request(SNMP_PDU_GET, nullptr, nullptr), NMS_SNMP_ERR_NO_PDU);
-    EXPECT_EQ(nms_snmp_free_pdu(nullptr), NMS_SNMP_ERR_NO_PDU_TO_FREE);
+    EXPECT_THAT(nms_snmp_make_request(SNMP_PDU_TRAP, nullptr, &pdu),
+                EngineIs(NMS_SNMP_ERR_PDU_TYPE));
+    EXPECT_THAT(nms_snmp_make_request(0x9F, nullptr, &pdu), EngineIs(NMS_SNMP_ERR_PDU_TYPE));
+    EXPECT_THAT(nms_snmp_make_request(SNMP_PDU_GET, nullptr, nullptr),
+                EngineIs(NMS_SNMP_ERR_NO_PDU));
+    EXPECT_THAT(nms_snmp_free_pdu(nullptr), EngineIs(NMS_SNMP_ERR_NO_PDU_TO_FREE));
 }
 
 TEST(AddVar, BuildsNamesFromTextAndValuesByType) {
     SnmpPdu* get = nullptr;
-    ASSERT_EQ(nms_snmp_make_request(SNMP_PDU_GET, nullptr, &get), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_make_request(SNMP_PDU_GET, nullptr, &get), EngineIs(NMS_SNMP_OK));
     SnmpValue counter = FromText("7", SNMP_KIND_COUNTER);
-    EXPECT_EQ(nms_snmp_add_var(get, "1.3.6.1.2.1.1.1.0", &counter), NMS_SNMP_OK);
-    EXPECT_EQ(nms_snmp_add_var(get, "1.3.010.1", nullptr), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_add_var(get, "1.3.6.1.2.1.1.1.0", &counter), EngineIs(NMS_SNMP_OK));
+    EXPECT_THAT(nms_snmp_add_var(get, "1.3.010.1", nullptr), EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(Names(get), (std::vector<std::string>{"1.3.6.1.2.1.1.1.0", "1.3.8.1"}));
     EXPECT_EQ(get->first->value.type, SNMP_TYPE_NULL) << "GET asks with NULL whatever is passed";
 
@@ -96,20 +101,21 @@ TEST(AddVar, BuildsNamesFromTextAndValuesByType) {
                             {"iso.3", NMS_SNMP_ERR_BAD_OID}};
     for (const Case& c : refused) {
         SCOPED_TRACE(c.oid ? c.oid : "(null)");
-        EXPECT_EQ(nms_snmp_add_var(get, c.oid, nullptr), c.status);
+        EXPECT_THAT(nms_snmp_add_var(get, c.oid, nullptr), EngineIs(c.status));
     }
     // 484 components are the most an OID may have.
     std::string longest = "1";
     for (int i = 1; i < 484; ++i)
         longest += ".1";
-    EXPECT_EQ(nms_snmp_add_var(get, longest.c_str(), nullptr), NMS_SNMP_OK);
-    EXPECT_EQ(nms_snmp_add_var(get, (longest + ".1").c_str(), nullptr), NMS_SNMP_ERR_BAD_OID);
+    EXPECT_THAT(nms_snmp_add_var(get, longest.c_str(), nullptr), EngineIs(NMS_SNMP_OK));
+    EXPECT_THAT(nms_snmp_add_var(get, (longest + ".1").c_str(), nullptr),
+                EngineIs(NMS_SNMP_ERR_BAD_OID));
     EXPECT_EQ(snmp_pdu_count(get), 3u);
-    EXPECT_EQ(nms_snmp_add_var(nullptr, "1.3", nullptr), NMS_SNMP_ERR_NO_PDU);
+    EXPECT_THAT(nms_snmp_add_var(nullptr, "1.3", nullptr), EngineIs(NMS_SNMP_ERR_NO_PDU));
 
     SnmpPdu* set = nullptr;
-    ASSERT_EQ(nms_snmp_make_request(SNMP_PDU_SET, nullptr, &set), NMS_SNMP_OK);
-    EXPECT_EQ(nms_snmp_add_var(set, "1.3.6.1.2.1.1.6.0", nullptr), NMS_SNMP_ERR_NO_PDU);
+    ASSERT_THAT(nms_snmp_make_request(SNMP_PDU_SET, nullptr, &set), EngineIs(NMS_SNMP_OK));
+    EXPECT_THAT(nms_snmp_add_var(set, "1.3.6.1.2.1.1.6.0", nullptr), EngineIs(NMS_SNMP_ERR_NO_PDU));
     SnmpValue values[] = {
         FromText("-9", SNMP_KIND_INTEGER),         FromText("hi", SNMP_KIND_DISPLAY),
         FromText("1.3.6", SNMP_KIND_OID),          FromText("", SNMP_KIND_NULL),
@@ -117,20 +123,23 @@ TEST(AddVar, BuildsNamesFromTextAndValuesByType) {
         FromText("100", SNMP_KIND_TIMETICKS)};
     for (SnmpValue& v : values) {
         SCOPED_TRACE(v.type);
-        EXPECT_EQ(nms_snmp_add_var(set, "1.3.6.1.2.1.1.6.0", &v), NMS_SNMP_OK);
+        EXPECT_THAT(nms_snmp_add_var(set, "1.3.6.1.2.1.1.6.0", &v), EngineIs(NMS_SNMP_OK));
         EXPECT_EQ(set->last->value.type, v.type);
     }
     EXPECT_EQ(set->first->value.signedValue, -9);
     SnmpValue opaque{};
     opaque.type = SNMP_TYPE_OPAQUE;
-    EXPECT_EQ(nms_snmp_add_var(set, "1.3.6.1.2.1.1.6.0", &opaque), NMS_SNMP_ERR_VALUE_TYPE);
+    EXPECT_THAT(nms_snmp_add_var(set, "1.3.6.1.2.1.1.6.0", &opaque),
+                EngineIs(NMS_SNMP_ERR_VALUE_TYPE));
     SnmpValue marker{};
     marker.type = SNMP_TYPE_NO_SUCH_NAME;
-    EXPECT_EQ(nms_snmp_add_var(set, "1.3.6.1.2.1.1.6.0", &marker), NMS_SNMP_ERR_VALUE_TYPE);
+    EXPECT_THAT(nms_snmp_add_var(set, "1.3.6.1.2.1.1.6.0", &marker),
+                EngineIs(NMS_SNMP_ERR_VALUE_TYPE));
 
     SnmpPdu* response = nullptr;
-    ASSERT_EQ(nms_snmp_make_request(SNMP_PDU_RESPONSE, nullptr, &response), NMS_SNMP_OK);
-    EXPECT_EQ(nms_snmp_add_var(response, "1.3", &counter), NMS_SNMP_ERR_PDU_TYPE);
+    ASSERT_THAT(nms_snmp_make_request(SNMP_PDU_RESPONSE, nullptr, &response),
+                EngineIs(NMS_SNMP_OK));
+    EXPECT_THAT(nms_snmp_add_var(response, "1.3", &counter), EngineIs(NMS_SNMP_ERR_PDU_TYPE));
 
     for (SnmpValue& v : values)
         snmp_value_clear(&v);
@@ -142,20 +151,21 @@ TEST(AddVar, BuildsNamesFromTextAndValuesByType) {
 
 TEST(MakeNext, CopiesNamesAndForSetTheValues) {
     SnmpPdu* source = nullptr;
-    ASSERT_EQ(nms_snmp_make_request(SNMP_PDU_SET, nullptr, &source), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_make_request(SNMP_PDU_SET, nullptr, &source), EngineIs(NMS_SNMP_OK));
     SnmpValue text = FromText("abc", SNMP_KIND_DISPLAY);
-    ASSERT_EQ(nms_snmp_add_var(source, "1.3.6.1.4.1.4294967295.1", &text), NMS_SNMP_OK);
-    ASSERT_EQ(nms_snmp_add_var(source, "1.3.6.1.2.1.1.5.0", &text), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_add_var(source, "1.3.6.1.4.1.4294967295.1", &text), EngineIs(NMS_SNMP_OK));
+    ASSERT_THAT(nms_snmp_add_var(source, "1.3.6.1.2.1.1.5.0", &text), EngineIs(NMS_SNMP_OK));
 
     SnmpPdu* next = nullptr;
-    ASSERT_EQ(nms_snmp_make_next(nullptr, SNMP_PDU_GETNEXT, source, &next), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_make_next(nullptr, SNMP_PDU_GETNEXT, source, &next),
+                EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(Names(next), Names(source)) << "names survive the trip through text";
     EXPECT_EQ(next->first->value.type, SNMP_TYPE_NULL);
     EXPECT_NE(next->requestId, source->requestId);
     snmp_pdu_free(next);
 
     const LONG id = 77;
-    ASSERT_EQ(nms_snmp_make_next(&id, SNMP_PDU_SET, source, &next), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_make_next(&id, SNMP_PDU_SET, source, &next), EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(next->requestId, 77);
     ASSERT_NE(next->first->value.octets, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(next->first->value.octets->bytes), 3), "abc");
@@ -163,25 +173,29 @@ TEST(MakeNext, CopiesNamesAndForSetTheValues) {
 
     // A name as long as a decoded answer may carry still fits.
     SnmpPdu* deep = nullptr;
-    ASSERT_EQ(nms_snmp_make_request(SNMP_PDU_RESPONSE, nullptr, &deep), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_make_request(SNMP_PDU_RESPONSE, nullptr, &deep), EngineIs(NMS_SNMP_OK));
     std::vector<DWORD> components(128, 4294967295u);
     components[0] = 1;
     components[1] = 3;
     SnmpOid* name = snmp_oid_create(components.data(), 128);
     snmp_pdu_append(deep, snmp_varbind_create(name, nullptr));
     snmp_oid_free(name);
-    ASSERT_EQ(nms_snmp_make_next(nullptr, SNMP_PDU_GETNEXT, deep, &next), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_make_next(nullptr, SNMP_PDU_GETNEXT, deep, &next), EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(next->first->name->count, 128);
     EXPECT_EQ(next->first->name->components[127], 4294967295u);
     snmp_pdu_free(next);
 
     SnmpPdu* empty = nullptr;
-    ASSERT_EQ(nms_snmp_make_request(SNMP_PDU_RESPONSE, nullptr, &empty), NMS_SNMP_OK);
-    EXPECT_EQ(nms_snmp_make_next(nullptr, SNMP_PDU_GET, empty, &next), NMS_SNMP_ERR_PDU_EMPTY);
+    ASSERT_THAT(nms_snmp_make_request(SNMP_PDU_RESPONSE, nullptr, &empty), EngineIs(NMS_SNMP_OK));
+    EXPECT_THAT(nms_snmp_make_next(nullptr, SNMP_PDU_GET, empty, &next),
+                EngineIs(NMS_SNMP_ERR_PDU_EMPTY));
     EXPECT_EQ(next, nullptr);
-    EXPECT_EQ(nms_snmp_make_next(nullptr, SNMP_PDU_RESPONSE, source, &next), NMS_SNMP_ERR_PDU_TYPE);
-    EXPECT_EQ(nms_snmp_make_next(nullptr, SNMP_PDU_GET, source, nullptr), NMS_SNMP_ERR_NO_PDU);
-    EXPECT_EQ(nms_snmp_make_next(nullptr, SNMP_PDU_GET, nullptr, &next), NMS_SNMP_ERR_NO_SOURCE);
+    EXPECT_THAT(nms_snmp_make_next(nullptr, SNMP_PDU_RESPONSE, source, &next),
+                EngineIs(NMS_SNMP_ERR_PDU_TYPE));
+    EXPECT_THAT(nms_snmp_make_next(nullptr, SNMP_PDU_GET, source, nullptr),
+                EngineIs(NMS_SNMP_ERR_NO_PDU));
+    EXPECT_THAT(nms_snmp_make_next(nullptr, SNMP_PDU_GET, nullptr, &next),
+                EngineIs(NMS_SNMP_ERR_NO_SOURCE));
 
     snmp_value_clear(&text);
     snmp_pdu_free(empty);
@@ -193,10 +207,10 @@ TEST(MakeNext, CopiesNamesAndForSetTheValues) {
 // marked noSuchName.
 SnmpPdu* Pdu(WORD type, const std::vector<std::string>& names, int markAt = -1) {
     SnmpPdu* pdu = nullptr;
-    EXPECT_EQ(nms_snmp_make_request(SNMP_PDU_GET, nullptr, &pdu), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_make_request(SNMP_PDU_GET, nullptr, &pdu), EngineIs(NMS_SNMP_OK));
     int i = 0;
     for (const std::string& n : names) {
-        EXPECT_EQ(nms_snmp_add_var(pdu, n.c_str(), nullptr), NMS_SNMP_OK);
+        EXPECT_THAT(nms_snmp_add_var(pdu, n.c_str(), nullptr), EngineIs(NMS_SNMP_OK));
         if (i++ == markAt)
             pdu->last->value.type = SNMP_TYPE_NO_SUCH_NAME;
     }
@@ -210,13 +224,13 @@ TEST(MatchVars, FlagsEachNameThatLiesUnderItsBase) {
     SnmpPdu* answer = Pdu(SNMP_PDU_RESPONSE,
                           {"1.3.6.1.2.1.2.2.1.2.1", "1.3.6.1.2.1.2.2.1.4.1", "1.3.6.1.2.1.1.5.0"});
     LONG* flags = nullptr;
-    EXPECT_EQ(nms_snmp_match_vars(base, answer, &flags), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_match_vars(base, answer, &flags), EngineIs(NMS_SNMP_OK));
     ASSERT_NE(flags, nullptr);
     EXPECT_EQ(std::vector<LONG>(flags, flags + 3), (std::vector<LONG>{1, -1, 1}));
     std::free(flags);
 
     SnmpPdu* marked = Pdu(SNMP_PDU_RESPONSE, {"1.3.6.1.2.1.2.2.1.2.1"}, 0);
-    EXPECT_EQ(nms_snmp_match_vars(base, marked, &flags), NMS_SNMP_ERR_NO_MATCH);
+    EXPECT_THAT(nms_snmp_match_vars(base, marked, &flags), EngineIs(NMS_SNMP_ERR_NO_MATCH));
     EXPECT_EQ(flags[0], -1);
     std::free(flags);
 
@@ -233,12 +247,12 @@ TEST(MatchVars, FlagsEachNameThatLiesUnderItsBase) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         flags = nullptr;
-        EXPECT_EQ(nms_snmp_match_vars(c.base, c.response, &flags), c.status);
+        EXPECT_THAT(nms_snmp_match_vars(c.base, c.response, &flags), EngineIs(c.status));
         ASSERT_NE(flags, nullptr);
         EXPECT_EQ(flags[0], -1);
         std::free(flags);
     }
-    EXPECT_EQ(nms_snmp_match_vars(base, answer, nullptr), NMS_SNMP_ERR_NO_FLAGS);
+    EXPECT_THAT(nms_snmp_match_vars(base, answer, nullptr), EngineIs(NMS_SNMP_ERR_NO_FLAGS));
     for (SnmpPdu* p : {base, answer, marked, empty})
         snmp_pdu_free(p);
 }
@@ -257,7 +271,7 @@ class EndpointTest : public ::testing::Test {
         e.kind = kind;
         e.startup = 1;
         e.debugLevel = debugLevel;
-        EXPECT_EQ(nms_snmp_open(&e), NMS_SNMP_OK);
+        EXPECT_THAT(nms_snmp_open(&e), EngineIs(NMS_SNMP_OK));
         ++started_;
         return e;
     }
@@ -277,30 +291,31 @@ TEST_F(EndpointTest, OpeningCountsStartupsNormalisesTheKindAndReadsTheDebugLevel
     EXPECT_EQ(preset.debugLevel, 5u) << "a level already set is kept";
     EXPECT_EQ(preset.kind, SNMP_ENDPOINT_PLAIN);
 
-    EXPECT_EQ(nms_snmp_close(&e), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_close(&e), EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(e.socket, 0u);
-    EXPECT_EQ(nms_snmp_close(&e), NMS_SNMP_ERR_NO_ENDPOINT);
-    EXPECT_EQ(nms_snmp_close(&preset), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_close(&e), EngineIs(NMS_SNMP_ERR_NO_ENDPOINT));
+    EXPECT_THAT(nms_snmp_close(&preset), EngineIs(NMS_SNMP_OK));
 }
 
 TEST_F(EndpointTest, OpeningRefusesWhatCannotWork) {
-    EXPECT_EQ(nms_snmp_open(nullptr), NMS_SNMP_ERR_NO_ENDPOINT);
+    EXPECT_THAT(nms_snmp_open(nullptr), EngineIs(NMS_SNMP_ERR_NO_ENDPOINT));
     SnmpEndpoint e{};
     e.mode = 2;
-    EXPECT_EQ(nms_snmp_open(&e), NMS_SNMP_ERR_MODE);
+    EXPECT_THAT(nms_snmp_open(&e), EngineIs(NMS_SNMP_ERR_MODE));
     e.mode = SNMP_MODE_NOTIFY;
-    EXPECT_EQ(nms_snmp_open(&e), NMS_SNMP_ERR_NO_ENDPOINT) << "mode 4 needs a window and a message";
+    EXPECT_THAT(nms_snmp_open(&e), EngineIs(NMS_SNMP_ERR_NO_ENDPOINT))
+        << "mode 4 needs a window and a message";
     // A protocol the system has no datagram socket for.
     prefix_.SetConsoleIni("C:\\ZENT\\ZENTGR.INI", "[SNMP Setup]\nTL_UDP_PROTOCOL=6\n");
     SnmpEndpoint tcp{};
     tcp.mode = SNMP_MODE_BLOCKING;
     tcp.startup = 1;
-    EXPECT_EQ(nms_snmp_open(&tcp), NMS_SNMP_ERR_GENERIC);
+    EXPECT_THAT(nms_snmp_open(&tcp), EngineIs(NMS_SNMP_ERR_GENERIC));
     ++started_;
     // A version the socket library cannot grant.
     prefix_.SetConsoleIni("C:\\ZENT\\ZENTGR.INI", "[SNMP Setup]\nNM_WSAVERS=9.9\n");
     LONG before = nms_snmp_startup_count();
-    EXPECT_EQ(nms_snmp_open(&tcp), NMS_SNMP_ERR_STARTUP);
+    EXPECT_THAT(nms_snmp_open(&tcp), EngineIs(NMS_SNMP_ERR_STARTUP));
     EXPECT_EQ(nms_snmp_startup_count(), before) << "a failed start-up is not counted";
 }
 
@@ -332,7 +347,7 @@ TEST_F(EndpointTest, RequestChecksItsArgumentsBeforeSending) {
     SnmpEndpoint queued = e;
     queued.mode = SNMP_MODE_QUEUED;
     SnmpPdu* trap = nullptr;
-    ASSERT_EQ(nms_snmp_make_request(SNMP_PDU_RESPONSE, nullptr, &trap), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_make_request(SNMP_PDU_RESPONSE, nullptr, &trap), EngineIs(NMS_SNMP_OK));
 
     struct Case {
         const char* what;
@@ -358,29 +373,30 @@ TEST_F(EndpointTest, RequestChecksItsArgumentsBeforeSending) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(nms_snmp_request(c.endpoint, c.target, c.request, c.callback), c.status);
+        EXPECT_THAT(nms_snmp_request(c.endpoint, c.target, c.request, c.callback),
+                    EngineIs(c.status));
     }
     // A value the coder cannot encode is refused before anything is sent.
     SnmpPdu* set = nullptr;
-    ASSERT_EQ(nms_snmp_make_request(SNMP_PDU_SET, nullptr, &set), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_make_request(SNMP_PDU_SET, nullptr, &set), EngineIs(NMS_SNMP_OK));
     SnmpValue address = FromText("10.0.0.1", SNMP_KIND_IPADDRESS);
-    ASSERT_EQ(nms_snmp_add_var(set, "1.3.6.1.2.1.1.6.0", &address), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_add_var(set, "1.3.6.1.2.1.1.6.0", &address), EngineIs(NMS_SNMP_OK));
     set->last->value.octets->length = 3;  // an IpAddress must have 4 bytes
-    EXPECT_EQ(nms_snmp_request(&e, &target, set, &callback), NMS_SNMP_ERR_PDU_ENCODE);
+    EXPECT_THAT(nms_snmp_request(&e, &target, set, &callback), EngineIs(NMS_SNMP_ERR_PDU_ENCODE));
     set->last->value.octets->length = 4;
     snmp_value_clear(&address);
 
-    EXPECT_EQ(nms_snmp_cancel(&e, nullptr), NMS_SNMP_ERR_NO_PDU);
-    EXPECT_EQ(nms_snmp_cancel(nullptr, get), NMS_SNMP_ERR_NO_ENDPOINT);
-    EXPECT_EQ(nms_snmp_cancel(&queued, get), NMS_SNMP_ERR_MODE);
+    EXPECT_THAT(nms_snmp_cancel(&e, nullptr), EngineIs(NMS_SNMP_ERR_NO_PDU));
+    EXPECT_THAT(nms_snmp_cancel(nullptr, get), EngineIs(NMS_SNMP_ERR_NO_ENDPOINT));
+    EXPECT_THAT(nms_snmp_cancel(&queued, get), EngineIs(NMS_SNMP_ERR_MODE));
     EXPECT_NE(get->requestId, 0);
-    EXPECT_EQ(nms_snmp_cancel(&e, get), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_cancel(&e, get), EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(get->requestId, 0);
 
     snmp_pdu_free(set);
     snmp_pdu_free(trap);
     snmp_pdu_free(get);
-    EXPECT_EQ(nms_snmp_close(&e), NMS_SNMP_OK);
+    EXPECT_THAT(nms_snmp_close(&e), EngineIs(NMS_SNMP_OK));
 }
 
 }  // namespace

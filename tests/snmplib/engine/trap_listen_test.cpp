@@ -16,10 +16,14 @@
 #include "snmplib/text/snmp_engine_status.h"
 #include "tests/snmplib/engine/trap_addresses.h"
 #include "tests/support/event_daemon.h"
+#include "tests/support/status_matchers.h"
 #include "tests/support/temp_prefix.h"
 
 namespace trap_test {
 namespace {
+
+using zent_test::EngineIs;
+using zent_test::EventIs;
 
 using zent_test::DaemonMessage;
 using zent_test::DaemonReply;
@@ -78,9 +82,9 @@ TEST_F(TrapListenTest, TwentyThreeItemsGoOutAsTenTenAndThree) {
             item.data = &number;
             item.length = sizeof number;
         }
-        ASSERT_EQ(nms_snmp_filter_add(&filters_, &item), NMS_SNMP_OK);
+        ASSERT_THAT(nms_snmp_filter_add(&filters_, &item), EngineIs(NMS_SNMP_OK));
     }
-    ASSERT_EQ(nms_snmp_trap_listen(&endpoint_, filters_, 8, nullptr), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_trap_listen(&endpoint_, filters_, 8, nullptr), EngineIs(NMS_SNMP_OK));
     EXPECT_NE(endpoint_.socket, 0u);
 
     ASSERT_TRUE(daemon_.WaitForMessages(4, 5000));
@@ -123,7 +127,7 @@ TEST_F(TrapListenTest, TwentyThreeItemsGoOutAsTenTenAndThree) {
 }
 
 TEST_F(TrapListenTest, WithoutFiltersOneEmptyMessageIsSent) {
-    ASSERT_EQ(nms_snmp_trap_listen(&endpoint_, nullptr, 0, nullptr), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_trap_listen(&endpoint_, nullptr, 0, nullptr), EngineIs(NMS_SNMP_OK));
     ASSERT_TRUE(daemon_.WaitForMessages(2, 5000));
     EXPECT_EQ(daemon_.Messages()[1].U16(14), 0);
     EXPECT_EQ(daemon_.Messages()[1].U16(12), 0);
@@ -168,7 +172,7 @@ TEST_F(TrapListenTest, TrapSentToTheDaemonReachesTheListener) {
     SnmpCallback callback{&OnTrap, reinterpret_cast<DWORD_PTR>(&heard)};
     const LONG result = nms_snmp_trap_listen(&endpoint_, nullptr, 0, &callback);
     sender.join();
-    EXPECT_EQ(result, NMS_SNMP_OK);
+    EXPECT_THAT(result, EngineIs(NMS_SNMP_OK));
     ASSERT_EQ(heard.statuses, std::vector<LONG>{NMS_SNMP_OK});
     ASSERT_NE(heard.trap, nullptr);
     EXPECT_EQ(heard.community, "watch");
@@ -230,13 +234,14 @@ TEST_F(TrapListenTest, DaemonClosingTheConnectionEndsTheListenerWithItsStatus) {
             EXPECT_EQ(pdu, nullptr);
         },
         reinterpret_cast<DWORD_PTR>(&heard)};
-    EXPECT_EQ(nms_snmp_trap_listen(&endpoint_, nullptr, 0, &callback), NMS_EVENT_ERR_CLOSED);
+    EXPECT_THAT(nms_snmp_trap_listen(&endpoint_, nullptr, 0, &callback),
+                EventIs(NMS_EVENT_ERR_CLOSED));
     EXPECT_EQ(heard.statuses, std::vector<LONG>{NMS_EVENT_ERR_CLOSED});
 }
 
 TEST_F(TrapListenTest, RefusalsOfTheListenerAndTheFilterHelpers) {
     SnmpTrapFilterItem good{1, 5, "x", 1};
-    ASSERT_EQ(nms_snmp_filter_add(&filters_, &good), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_filter_add(&filters_, &good), EngineIs(NMS_SNMP_OK));
     SnmpCallback none{nullptr, 0};
     SnmpEndpoint notify{};
     notify.mode = SNMP_MODE_NOTIFY;
@@ -260,30 +265,33 @@ TEST_F(TrapListenTest, RefusalsOfTheListenerAndTheFilterHelpers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(nms_snmp_trap_listen(c.endpoint, c.filters, c.kind, c.callback), c.expected);
+        EXPECT_THAT(nms_snmp_trap_listen(c.endpoint, c.filters, c.kind, c.callback),
+                    EngineIs(c.expected));
     }
     EXPECT_EQ(daemon_.Connections(), 0) << "refused before connecting";
 
     // A list holding an item of an unknown kind (not made by the helper) closes the socket.
     SnmpTrapFilterNode bad{{9, 1, nullptr, 0}, nullptr};
     SnmpTrapFilterNode head{good, &bad};
-    EXPECT_EQ(nms_snmp_trap_listen(&endpoint_, &head, 7, nullptr), NMS_SNMP_ERR_BAD_FILTER_ITEM);
+    EXPECT_THAT(nms_snmp_trap_listen(&endpoint_, &head, 7, nullptr),
+                EngineIs(NMS_SNMP_ERR_BAD_FILTER_ITEM));
     EXPECT_EQ(endpoint_.socket, 0u);
 
     // No daemon where the settings point.
     WriteSettings(kClosedAddress, daemon_.TcpPort());
-    EXPECT_EQ(nms_snmp_trap_listen(&endpoint_, nullptr, 0, nullptr), NMS_SNMP_ERR_EVENTD_CONNECT);
+    EXPECT_THAT(nms_snmp_trap_listen(&endpoint_, nullptr, 0, nullptr),
+                EngineIs(NMS_SNMP_ERR_EVENTD_CONNECT));
 
     // The helpers.
     const SnmpTrapFilterItem badItems[] = {{0, 1, "x", 1},     {7, 1, "x", 1},
                                            {1, -1, "x", 1},    {1, 0x10000, "x", 1},
                                            {4, 1, nullptr, 4}, {1, 1, "x", -1}};
     for (const SnmpTrapFilterItem& item : badItems) {
-        EXPECT_EQ(nms_snmp_filter_add(&filters_, &item), NMS_SNMP_ERR_BAD_FILTER_ITEM);
+        EXPECT_THAT(nms_snmp_filter_add(&filters_, &item), EngineIs(NMS_SNMP_ERR_BAD_FILTER_ITEM));
     }
-    EXPECT_EQ(nms_snmp_filter_add(&filters_, nullptr), NMS_SNMP_ERR_BAD_FILTER_ITEM);
-    EXPECT_EQ(nms_snmp_filter_add(nullptr, &good), NMS_SNMP_ERR_BAD_FILTER_ITEM);
-    EXPECT_EQ(nms_snmp_filter_free(nullptr), NMS_SNMP_ERR_NO_FILTER_LIST);
+    EXPECT_THAT(nms_snmp_filter_add(&filters_, nullptr), EngineIs(NMS_SNMP_ERR_BAD_FILTER_ITEM));
+    EXPECT_THAT(nms_snmp_filter_add(nullptr, &good), EngineIs(NMS_SNMP_ERR_BAD_FILTER_ITEM));
+    EXPECT_THAT(nms_snmp_filter_free(nullptr), EngineIs(NMS_SNMP_ERR_NO_FILTER_LIST));
     EXPECT_EQ(filters_->next, nullptr) << "refused items are not added";
 }
 
@@ -294,9 +302,9 @@ TEST_F(TrapListenTest, ShortNumericAndLongTextItemsStayWithinTheirData) {
                                         {2, 2, longText.data(), static_cast<LONG>(longText.size())},
                                         {3, 3, "abc\0def", 7}};
     for (const auto& item : items) {
-        ASSERT_EQ(nms_snmp_filter_add(&filters_, &item), NMS_SNMP_OK);
+        ASSERT_THAT(nms_snmp_filter_add(&filters_, &item), EngineIs(NMS_SNMP_OK));
     }
-    ASSERT_EQ(nms_snmp_trap_listen(&endpoint_, filters_, 7, nullptr), NMS_SNMP_OK);
+    ASSERT_THAT(nms_snmp_trap_listen(&endpoint_, filters_, 7, nullptr), EngineIs(NMS_SNMP_OK));
     ASSERT_TRUE(daemon_.WaitForMessages(2, 5000));
     const DaemonMessage list = daemon_.Messages()[1];
     EXPECT_EQ(list.U16(16 + 6), 2);

@@ -13,10 +13,13 @@
 #include "snmplib/text/snmp_engine_status.h"
 #include "tests/snmplib/engine/trap_addresses.h"
 #include "tests/support/agent_environment.h"
+#include "tests/support/status_matchers.h"
 #include "tests/support/trap_receiver.h"
 
 namespace trap_test {
 namespace {
+
+using zent_test::EngineIs;
 
 struct Target {
     std::string community;
@@ -116,17 +119,19 @@ TEST_F(TrapSendTest, TrapsArriveWithTheirFieldsAndVariables) {
         const SnmpTrapDescription description{&agent,    &target.target, c.enterprise,
                                               c.generic, c.specific,     c.timeStamp};
         SnmpPdu* trap = nullptr;
-        ASSERT_EQ(nms_snmp_make_trap(&description, &trap), NMS_SNMP_OK);
+        ASSERT_THAT(nms_snmp_make_trap(&description, &trap), EngineIs(NMS_SNMP_OK));
         EXPECT_EQ(trap->type, SNMP_PDU_TRAP);
         if (c.withVariables) {
             SnmpValue text = OctetValue("hello");
             SnmpValue number = IntegerValue(-7);
-            ASSERT_EQ(nms_snmp_add_var(trap, "1.3.6.1.2.1.1.5.0", &text), NMS_SNMP_OK);
-            ASSERT_EQ(nms_snmp_add_var(trap, "1.3.6.1.2.1.1.7.0", &number), NMS_SNMP_OK);
+            ASSERT_THAT(nms_snmp_add_var(trap, "1.3.6.1.2.1.1.5.0", &text), EngineIs(NMS_SNMP_OK));
+            ASSERT_THAT(nms_snmp_add_var(trap, "1.3.6.1.2.1.1.7.0", &number),
+                        EngineIs(NMS_SNMP_OK));
             snmp_value_clear(&text);
         }
         const std::size_t before = c.receiver->Traps().size();
-        EXPECT_EQ(nms_snmp_send_trap(&socket_, &target.target, c.port, trap), NMS_SNMP_OK);
+        EXPECT_THAT(nms_snmp_send_trap(&socket_, &target.target, c.port, trap),
+                    EngineIs(NMS_SNMP_OK));
         nms_snmp_free_pdu(trap);
         ASSERT_TRUE(c.receiver->WaitForTraps(before + 1, 10000)) << "no trap arrived";
         EXPECT_EQ(c.receiver->Traps().back(), c.expected);
@@ -227,10 +232,12 @@ TEST_F(TrapSendTest, SendTrapRefusesInItsOrder) {
     const DWORD agent = inet_addr("10.0.0.1");
     const SnmpTrapDescription description{&agent, &target.target, "1.3.6.1.4.1.99", 1, 0, 0};
     SnmpPdu* trap = nullptr;
-    ASSERT_EQ(nms_snmp_make_trap(&description, &trap), NMS_SNMP_OK);
-    EXPECT_EQ(nms_snmp_send_trap(nullptr, nullptr, 0, nullptr), NMS_SNMP_ERR_NO_ENDPOINT);
-    EXPECT_EQ(nms_snmp_send_trap(&socket_, nullptr, 0, nullptr), NMS_SNMP_ERR_NO_TRAP_PDU);
-    EXPECT_EQ(nms_snmp_send_trap(&socket_, nullptr, 0, trap), NMS_SNMP_ERR_NO_TARGET);
+    ASSERT_THAT(nms_snmp_make_trap(&description, &trap), EngineIs(NMS_SNMP_OK));
+    EXPECT_THAT(nms_snmp_send_trap(nullptr, nullptr, 0, nullptr),
+                EngineIs(NMS_SNMP_ERR_NO_ENDPOINT));
+    EXPECT_THAT(nms_snmp_send_trap(&socket_, nullptr, 0, nullptr),
+                EngineIs(NMS_SNMP_ERR_NO_TRAP_PDU));
+    EXPECT_THAT(nms_snmp_send_trap(&socket_, nullptr, 0, trap), EngineIs(NMS_SNMP_ERR_NO_TARGET));
     EXPECT_EQ(nms_snmp_send_trap(&socket_, &noAddress.target, 0, trap),
               NMS_SNMP_ERR_TARGET_ADDRESS_ZERO);
     EXPECT_EQ(nms_snmp_send_trap(&socket_, &noCommunity.target, 0, trap),

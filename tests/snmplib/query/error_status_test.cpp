@@ -9,9 +9,11 @@
 #include "snmplib/query/snmp_transaction.h"
 #include "snmplib/query/transaction_codes.h"
 #include "tests/snmplib/query/table_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace table_test {
 namespace {
+using zent_test::QueryIs;
 
 using namespace zent_test::script;
 
@@ -38,7 +40,7 @@ TEST_F(TableAgentTest, AGetAnsweredWithAnErrorStatusReportsIt) {
         SnmpTransaction transaction(host.get());
         CStringList oids, values;
         Fill(&oids, {"1.3.6.1.4.1.59081.9.1.0", "1.3.6.1.4.1.59081.9.2.0"});
-        EXPECT_EQ(transaction.Get(&oids, &values), c.code);
+        EXPECT_THAT(transaction.Get(&oids, &values), QueryIs(c.code));
         EXPECT_TRUE(values.IsEmpty());
         responder_.Stop();
     }
@@ -67,10 +69,10 @@ TEST_F(TableAgentTest, AnErrorStatusInTheMiddleOfAWalkIsItsResult) {
         }));
         auto host = Host(kResponderAddress, "public");
         FirmTable table(kTable, 3, host.get(), 1);
-        EXPECT_EQ(table.Status(), c.code);
+        EXPECT_THAT(table.Status(), QueryIs(c.code));
         CStringList keys, values;
         Fill(&keys, {"2"});
-        EXPECT_EQ(table.FindColumnValues(&keys, "2", "Korvex ORVIK", &values), c.code);
+        EXPECT_THAT(table.FindColumnValues(&keys, "2", "Korvex ORVIK", &values), QueryIs(c.code));
         EXPECT_TRUE(values.IsEmpty());
         responder_.Stop();
     }

@@ -11,9 +11,12 @@
 #include "snmplib/query/transaction_codes.h"
 #include "snmplib/text/value_text.h"
 #include "tests/snmplib/query/table_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace table_test {
 namespace {
+
+using zent_test::QueryIs;
 
 using zent_test::BerOid;
 using zent_test::BerOidText;
@@ -221,12 +224,13 @@ TEST_F(TableAgentTest, ATableBuiltWithoutStartingAsksNothingAndHoldsNothing) {
 TEST_F(TableAgentTest, ASilentAgentLeavesNoAnswerInEveryQuery) {
     auto host = Host(kSilentAddress, "public", 1, 0);
     FirmTable table(kTable, 3, host.get(), 1);
-    EXPECT_EQ(table.Status(), QUERY_ERR_NO_ANSWER);
+    EXPECT_THAT(table.Status(), QueryIs(QUERY_ERR_NO_ANSWER));
     CStringList keys, values;
     Fill(&keys, Keys({"2"}));
-    EXPECT_EQ(table.FindColumnValues(&keys, "2", "Korvex ORVIK", &values), QUERY_ERR_NO_ANSWER);
+    EXPECT_THAT(table.FindColumnValues(&keys, "2", "Korvex ORVIK", &values),
+                QueryIs(QUERY_ERR_NO_ANSWER));
     CObList rows;
-    EXPECT_EQ(table.GetRows(&rows), QUERY_ERR_NO_ANSWER);
+    EXPECT_THAT(table.GetRows(&rows), QueryIs(QUERY_ERR_NO_ANSWER));
 }
 
 // The walk goes on from the names of each answer; the script decides what step `index`
@@ -293,11 +297,11 @@ TEST_F(TableAgentTest, AWalkThatRepeatsOrGoesBackStopsWithItsFailure) {
         }));
         auto host = Host(kResponderAddress, "public");
         FirmTable table(kTable, 3, host.get(), 1);
-        EXPECT_EQ(table.Status(), c.status);
+        EXPECT_THAT(table.Status(), QueryIs(c.status));
         EXPECT_EQ(table.GetRowCount(), c.rows);
         CStringList keys, values;
         Fill(&keys, Keys({"2"}));
-        EXPECT_EQ(table.FindColumnValues(&keys, "2", "Korvex ORVIK", &values), c.status)
+        EXPECT_THAT(table.FindColumnValues(&keys, "2", "Korvex ORVIK", &values), QueryIs(c.status))
             << "the rows read before the failure are never counted";
         EXPECT_TRUE(values.IsEmpty());
         responder_.Stop();

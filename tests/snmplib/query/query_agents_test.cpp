@@ -13,9 +13,13 @@
 #include "snmplib/text/value_text.h"
 #include "tests/support/agent_environment.h"
 #include "tests/support/engine/pdu_vars.h"
+#include "tests/support/status_matchers.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
+
+using zent_test::EngineIs;
+using zent_test::QueryIs;
 
 constexpr const char* kSimAddress = "127.0.0.20";     // snmpsimd, public.snmprec
 constexpr const char* kSnmpdAddress = "127.0.0.21";   // Net-SNMP snmpd
@@ -109,7 +113,7 @@ TEST_F(QueryAgentTest, GetReachesAnAgentNamedInThePrefixHostsFile) {
     EXPECT_STREQ(host->Address(), "127.00.00.20");
     SnmpQuery query(host.get());
     Recorder rec;
-    EXPECT_EQ(query.Get("1.3.6.1.2.1.1.1.0", &rec.callback), QUERY_OK);
+    EXPECT_THAT(query.Get("1.3.6.1.2.1.1.1.0", &rec.callback), QueryIs(QUERY_OK));
     EXPECT_EQ(rec.statuses, std::vector<LONG>{NMS_SNMP_OK});
     ASSERT_EQ(rec.answers.size(), 1u);
     EXPECT_EQ(rec.answers[0], (Pairs{{"1.3.6.1.2.1.1.1.0", "zent simulated agent"}}));
@@ -137,7 +141,7 @@ TEST_F(QueryAgentTest, GetMapsFailuresToQueryCodes) {
             EXPECT_EQ(rec.statuses.size(), static_cast<size_t>(c.callbacks));
         } else {
             ASSERT_FALSE(rec.statuses.empty());
-            EXPECT_EQ(rec.statuses.back(), NMS_SNMP_ERR_NO_ANSWER);
+            EXPECT_THAT(rec.statuses.back(), EngineIs(NMS_SNMP_ERR_NO_ANSWER));
             EXPECT_EQ(rec.Count(NMS_SNMP_ERR_NO_ANSWER), 1);
             EXPECT_TRUE(rec.answers.empty());
         }
@@ -145,7 +149,7 @@ TEST_F(QueryAgentTest, GetMapsFailuresToQueryCodes) {
     // A request the engine refuses (no callback) is any other failure.
     auto host = Host(kSimAddress, "");
     SnmpQuery query(host.get());
-    EXPECT_EQ(query.Get("1.3.6.1.2.1.1.1.0", nullptr), QUERY_ERR_FAILED);
+    EXPECT_THAT(query.Get("1.3.6.1.2.1.1.1.0", nullptr), QueryIs(QUERY_ERR_FAILED));
 }
 
 TEST_F(QueryAgentTest, GetListAsksForEveryNameInOrder) {
@@ -156,7 +160,7 @@ TEST_F(QueryAgentTest, GetListAsksForEveryNameInOrder) {
     names.AddTail("1.3.6.1.2.1.1.1.0");
     names.AddTail("1.3.6.1.4.1.99999.1.4.0");
     Recorder rec;
-    EXPECT_EQ(query.GetList(&names, &rec.callback), QUERY_OK);
+    EXPECT_THAT(query.GetList(&names, &rec.callback), QueryIs(QUERY_OK));
     ASSERT_EQ(rec.answers.size(), 1u);
     EXPECT_EQ(rec.answers[0], (Pairs{{"1.3.6.1.2.1.1.5.0", "simhost"},
                                      {"1.3.6.1.2.1.1.1.0", "zent simulated agent"},
@@ -166,13 +170,13 @@ TEST_F(QueryAgentTest, GetListAsksForEveryNameInOrder) {
     names.AddTail("1.3.6.1.");
     names.AddTail("1.3.6.1.2.1.1.6.0");
     Recorder refused;
-    EXPECT_EQ(query.GetList(&names, &refused.callback), QUERY_ERR_ADD_NAME);
+    EXPECT_THAT(query.GetList(&names, &refused.callback), QueryIs(QUERY_ERR_ADD_NAME));
     EXPECT_TRUE(refused.statuses.empty());
 
     // An empty list asks for nothing and gets an empty answer.
     CStringList none;
     Recorder empty;
-    EXPECT_EQ(query.GetList(&none, &empty.callback), QUERY_OK);
+    EXPECT_THAT(query.GetList(&none, &empty.callback), QueryIs(QUERY_OK));
     ASSERT_EQ(empty.answers.size(), 1u);
     EXPECT_TRUE(empty.answers[0].empty());
 }
@@ -185,7 +189,7 @@ TEST_F(QueryAgentTest, WalkFollowsTheCallbackThroughATableColumn) {
     Recorder rec;
     rec.query = &query;
     rec.subtree = "1.3.6.1.4.1.99999.2.1.2";
-    EXPECT_EQ(query.Walk(&start, &rec.callback), QUERY_OK);
+    EXPECT_THAT(query.Walk(&start, &rec.callback), QueryIs(QUERY_OK));
     EXPECT_EQ(query.Finished(), 1);
     ASSERT_EQ(rec.answers.size(), 4u) << "three rows, then the first name past the column";
     EXPECT_EQ(rec.answers[0], (Pairs{{"1.3.6.1.4.1.99999.2.1.2.1", "slot 1"}}));
@@ -238,7 +242,7 @@ TEST_F(QueryAgentTest, WalkCancelledInAFollowUpStepGivesMinus115) {
     Recorder rec;
     rec.query = &query;
     rec.walkReaction = Recorder::WalkReaction::kCancelSecondStep;
-    EXPECT_EQ(query.Walk(&start, &rec.callback), QUERY_ERR_CANCELLED);
+    EXPECT_THAT(query.Walk(&start, &rec.callback), QueryIs(QUERY_ERR_CANCELLED));
     EXPECT_EQ(rec.answers.size(), 1u);
     EXPECT_EQ(rec.Count(NMS_SNMP_NOTICE_NEXT_BATCH), 2);
 }
@@ -252,7 +256,7 @@ TEST_F(QueryAgentTest, WalkOfABadNameOrASilentAgentFails) {
         start.AddTail("x");
         Recorder rec;
         rec.query = &query;
-        EXPECT_EQ(query.Walk(&start, &rec.callback), QUERY_ERR_ADD_NAME);
+        EXPECT_THAT(query.Walk(&start, &rec.callback), QueryIs(QUERY_ERR_ADD_NAME));
         EXPECT_TRUE(rec.statuses.empty());
     }
     auto host = Host(kSilentAddress, "", 1, 0);
@@ -261,7 +265,7 @@ TEST_F(QueryAgentTest, WalkOfABadNameOrASilentAgentFails) {
     start.AddTail("1.3.6.1.2.1.1");
     Recorder rec;
     rec.query = &query;
-    EXPECT_EQ(query.Walk(&start, &rec.callback), QUERY_ERR_NO_ANSWER);
+    EXPECT_THAT(query.Walk(&start, &rec.callback), QueryIs(QUERY_ERR_NO_ANSWER));
     EXPECT_EQ(rec.Count(NMS_SNMP_ERR_NO_ANSWER), 1);
 }
 
@@ -272,13 +276,13 @@ TEST_F(QueryAgentTest, SetListWritesThroughTheWriteTarget) {
     CPtrList entries;
     entries.AddTail(&location);
     Recorder rec;
-    ASSERT_EQ(query.SetList(&entries, &rec.callback), QUERY_OK);
+    ASSERT_THAT(query.SetList(&entries, &rec.callback), QueryIs(QUERY_OK));
     ASSERT_EQ(rec.answers.size(), 1u);
     EXPECT_EQ(rec.errorStatuses[0], SNMP_ERR_NOERROR);
     EXPECT_EQ(rec.answers[0], (Pairs{{"1.3.6.1.2.1.1.6.0", "rack 9"}}));
 
     Recorder read;
-    EXPECT_EQ(query.Get("1.3.6.1.2.1.1.6.0", &read.callback), QUERY_OK);
+    EXPECT_THAT(query.Get("1.3.6.1.2.1.1.6.0", &read.callback), QueryIs(QUERY_OK));
     ASSERT_EQ(read.answers.size(), 1u);
     EXPECT_EQ(read.answers[0][0].second, "rack 9");
 
@@ -287,7 +291,7 @@ TEST_F(QueryAgentTest, SetListWritesThroughTheWriteTarget) {
     CPtrList readOnly;
     readOnly.AddTail(&descr);
     Recorder refused;
-    EXPECT_EQ(query.SetList(&readOnly, &refused.callback), QUERY_OK);
+    EXPECT_THAT(query.SetList(&readOnly, &refused.callback), QueryIs(QUERY_OK));
     ASSERT_EQ(refused.errorStatuses.size(), 1u);
     EXPECT_NE(refused.errorStatuses[0], SNMP_ERR_NOERROR);
 }
@@ -325,7 +329,7 @@ TEST_F(QueryAgentTest, SetListRefusesWhatCannotBeSentWithoutSending) {
         EXPECT_TRUE(rec.statuses.empty()) << "nothing was sent";
     }
     Recorder read;
-    EXPECT_EQ(query.Get("1.3.6.1.2.1.1.6.0", &read.callback), QUERY_OK);
+    EXPECT_THAT(query.Get("1.3.6.1.2.1.1.6.0", &read.callback), QueryIs(QUERY_OK));
     ASSERT_EQ(read.answers.size(), 1u);
     EXPECT_NE(read.answers[0][0].second, "rack 1") << "no refused SET reached the agent";
 }

@@ -12,9 +12,12 @@
 #include "snmplib/query/transaction_codes.h"
 #include "snmplib/text/value_text.h"
 #include "tests/snmplib/query/table_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace table_test {
 namespace {
+
+using zent_test::QueryIs;
 
 using namespace zent_test::script;
 using Texts = std::vector<std::string>;
@@ -145,7 +148,7 @@ TEST_F(TableAgentTest, ReadBackWithFewerValuesKeepsTheEntries) {
     SnmpTransaction transaction(host.get());
     transaction.AddInt("1.3.6.1.4.1.59081.9.1.0", 7, SNMP_KIND_INTEGER);
     transaction.AddString("1.3.6.1.4.1.59081.9.2.0", "seven", SNMP_KIND_DISPLAY);
-    EXPECT_EQ(transaction.Commit(1), SNMP_TX_ERR_VERIFY_COUNT);
+    EXPECT_THAT(transaction.Commit(1), QueryIs(SNMP_TX_ERR_VERIFY_COUNT));
     EXPECT_EQ(transaction.EntryCount(), 2);
 }
 
@@ -186,7 +189,7 @@ TEST_F(TableAgentTest, ASetThatIsNotSentOrNotAnsweredIsNoSuccess) {
         auto host = Host(kSilentAddress, "public", 1, 0);
         SnmpTransaction transaction(host.get());
         transaction.AddInt("1.3.6.1.4.1.59081.9.1.0", 7, SNMP_KIND_INTEGER);
-        EXPECT_EQ(transaction.Commit(0), QUERY_ERR_NO_ANSWER);
+        EXPECT_THAT(transaction.Commit(0), QueryIs(QUERY_ERR_NO_ANSWER));
         EXPECT_EQ(transaction.EntryCount(), 0);
     }
     {
@@ -197,7 +200,7 @@ TEST_F(TableAgentTest, ASetThatIsNotSentOrNotAnsweredIsNoSuccess) {
         auto host = Host(kResponderAddress, "public");
         SnmpTransaction transaction(host.get());
         transaction.AddString("1.3.6.1.4.1.59081.9.1.0", "seven", SNMP_KIND_INTEGER);
-        EXPECT_EQ(transaction.Commit(1), QUERY_ERR_FAILED);
+        EXPECT_THAT(transaction.Commit(1), QueryIs(QUERY_ERR_FAILED));
         EXPECT_EQ(responder_.RequestCount(), 0) << "nothing is sent";
     }
 }
