@@ -139,15 +139,17 @@ std::string PrefixPath() {
 // removed file or drive is looked up afresh.
 class MappedPaths {
   public:
+    // The remembered path, unchecked; "" when there is none.
+    std::string Recall(const std::string& key) {
+        std::lock_guard<std::mutex> hold(lock_);
+        const auto it = paths_.find(key);
+        return it == paths_.end() ? std::string() : it->second;
+    }
+
     std::string Find(const std::string& key) {
-        std::string mapped;
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            const auto it = paths_.find(key);
-            if (it == paths_.end()) {
-                return std::string();
-            }
-            mapped = it->second;
+        const std::string mapped = Recall(key);
+        if (mapped.empty()) {
+            return mapped;
         }
         if (!Exists(mapped)) {
             std::lock_guard<std::mutex> hold(lock_);
@@ -234,20 +236,43 @@ std::string ZentDriveRoot(char letter) {
     return std::string();
 }
 
-std::string ZentHostPath(const char* windowsPath) {
+namespace {
+
+// The full Windows path of `windowsPath` (under a drive), or false when it has none.
+bool FullWindowsPath(const char* windowsPath, char (&full)[4 * MAX_PATH]) {
     if (!windowsPath || !*windowsPath) {
-        return std::string();
+        return false;
     }
     const auto isSep = [](char c) { return c == '\\' || c == '/'; };
     if (isSep(windowsPath[0]) && isSep(windowsPath[1])) {
-        return std::string();  // \\server\share or //server/share: a network path
+        return false;  // \\server\share or //server/share: a network path
     }
     // Every other name, relative or rooted, resolves through the Windows current
     // directory to a path under a drive, and ".." stops at that drive's root: a Windows
     // path never reaches the host's own file system.
-    char full[4 * MAX_PATH];
     DWORD n = GetFullPathNameA(windowsPath, sizeof full, full, nullptr);
-    if (n == 0 || n >= sizeof full || full[1] != ':') {
+    return n != 0 && n < sizeof full && full[1] == ':';
+}
+
+}  // namespace
+
+std::string zent_host::HostPathRemembered(const char* windowsPath, bool* remembered) {
+    *remembered = false;
+    char full[4 * MAX_PATH];
+    if (!FullWindowsPath(windowsPath, full)) {
+        return std::string();
+    }
+    std::string known = TheMappedPaths().Recall(PrefixPath() + '\n' + full);
+    if (!known.empty()) {
+        *remembered = true;
+        return known;
+    }
+    return ZentHostPath(windowsPath);
+}
+
+std::string ZentHostPath(const char* windowsPath) {
+    char full[4 * MAX_PATH];
+    if (!FullWindowsPath(windowsPath, full)) {
         return std::string();
     }
     const std::string key = PrefixPath() + '\n' + full;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32/host_fs.h"
 #include "platform/win32/path.h"
 #include "platform/win32/profile_cache.h"
 #include "platform/win32/profile_store.h"
@@ -25,15 +26,39 @@ using zent_profile::Trim;
 // Lower case, so that a WIN.INI created here is the win.ini that the layout names.
 constexpr const char* kWinIni = "win.ini";
 
-// The host path of a profile file: a bare name lives in the Windows directory.
-std::string ProfileHostPath(const char* fileName) {
+// The Windows path of a profile file: a bare name lives in the Windows directory.
+std::string ProfileWindowsPath(const char* fileName) {
     if (!fileName || !*fileName) {
         return std::string();
     }
     if (!std::strpbrk(fileName, "\\/:")) {
-        return ZentHostPath((std::string("C:\\WINDOWS\\") + fileName).c_str());
+        return std::string("C:\\WINDOWS\\") + fileName;
     }
-    return ZentHostPath(fileName);
+    return fileName;
+}
+
+// The host path of a profile file.
+std::string ProfileHostPath(const char* fileName) {
+    const std::string windowsPath = ProfileWindowsPath(fileName);
+    return windowsPath.empty() ? std::string() : ZentHostPath(windowsPath.c_str());
+}
+
+// The profile file as it is now, parsed. Settings are read many times a second, so a host
+// path found before is tried first and checked by the read itself.
+std::shared_ptr<const IniText> ReadProfile(const char* fileName) {
+    const std::string windowsPath = ProfileWindowsPath(fileName);
+    if (windowsPath.empty()) {
+        return zent_profile::ReadIni(std::string());
+    }
+    bool remembered = false;
+    const std::string path = zent_host::HostPathRemembered(windowsPath.c_str(), &remembered);
+    bool found = false;
+    auto ini = zent_profile::ReadIni(path, &found);
+    if (!found && remembered) {
+        // Renamed or removed since: look the name up again.
+        ini = zent_profile::ReadIni(ZentHostPath(windowsPath.c_str()));
+    }
+    return ini;
 }
 
 DWORD CopyValue(std::string_view value, LPSTR buffer, DWORD size) {
@@ -98,8 +123,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
     if (!buffer || size == 0) {
         return 0;
     }
-    const std::string path = ProfileHostPath(fileName);
-    const auto parsed = zent_profile::ReadIni(path);
+    const auto parsed = ReadProfile(fileName);
     const IniText& ini = *parsed;
     // Names are compared as the file holds them: without surrounding blanks.
     const std::string_view sectionName = section ? Trim(section) : std::string_view();
@@ -136,8 +160,7 @@ DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR
     if (!buffer || size == 0) {
         return 0;
     }
-    const std::string path = ProfileHostPath(fileName);
-    const auto parsed = zent_profile::ReadIni(section ? path : std::string());
+    const auto parsed = section ? ReadProfile(fileName) : zent_profile::ReadIni(std::string());
     const IniText& ini = *parsed;
     std::vector<std::string> pairs;
     if (section) {

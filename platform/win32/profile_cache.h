@@ -14,8 +14,8 @@ namespace zent_profile {
 // The file at host path `path` as it is now, parsed; an empty text when it is missing or
 // unreadable. Whether the file changed is told by its identity, size and time stamps; a file
 // whose time stamps are too recent to tell two writes apart is read again and compared.
-// Safe from any thread.
-std::shared_ptr<const IniText> ReadIni(const std::string& path);
+// *found (when given) tells whether a regular file was there. Safe from any thread.
+std::shared_ptr<const IniText> ReadIni(const std::string& path, bool* found = nullptr);
 
 // Drops what is kept of `path`, after this process wrote it.
 void ForgetIni(const std::string& path);

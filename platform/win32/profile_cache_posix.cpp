@@ -68,8 +68,11 @@ const std::shared_ptr<const IniText>& Empty() {
 
 }  // namespace
 
-std::shared_ptr<const IniText> ReadIni(const std::string& path) {
+std::shared_ptr<const IniText> ReadIni(const std::string& path, bool* found) {
     Cache& cache = TheCache();
+    if (found != nullptr) {
+        *found = false;
+    }
     struct stat st;
     // Only a regular file is read: opening a pipe or a device could block or consume it.
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -82,6 +85,9 @@ std::shared_ptr<const IniText> ReadIni(const std::string& path) {
     signature.size = st.st_size;
     signature.modified = st.st_mtim;
     signature.changed = st.st_ctim;
+    if (found != nullptr) {
+        *found = true;
+    }
     const bool recent = IsRecent(signature);
     {
         std::lock_guard<std::mutex> hold(cache.lock);

@@ -81,6 +81,19 @@ TEST(ProfileRereadTest, RemovedFileGivesTheDefaultAndAPipeIsNotOpened) {
     EXPECT_EQ(Read("C:\\gone.ini", "k"), "none");
 }
 
+TEST(ProfileRereadTest, AFileRenamedToAnotherCaseIsFoundUnderItsNewName) {
+    TempPrefix prefix;
+    const std::string path = prefix.Path("drive_c/Dir/ren.ini");
+    prefix.WriteFile(path, "[S]\nk=first\n");
+    EXPECT_EQ(Read("C:\\DIR\\REN.INI", "k"), "first");
+    const std::string renamed = prefix.Path("drive_c/Dir/Ren.Ini");
+    ASSERT_EQ(::rename(path.c_str(), renamed.c_str()), 0);
+    prefix.WriteFile(renamed, "[S]\nk=second\n");
+    EXPECT_EQ(Read("C:\\DIR\\REN.INI", "k"), "second");
+    ASSERT_EQ(::unlink(renamed.c_str()), 0);
+    EXPECT_EQ(Read("C:\\DIR\\REN.INI", "k"), "none");
+}
+
 TEST(ProfileRereadTest, ReadersOnManyThreadsSeeOnlyWholeVersions) {
     TempPrefix prefix;
     ASSERT_TRUE(WritePrivateProfileStringA("S", "a", "0", "C:\\busy.ini"));
