@@ -16,6 +16,8 @@
 #include "tools/zentctl/commands.h"
 #include "tools/zentctl/exit_codes.h"
 #include "tools/zentctl/json_writer.h"
+#include "tools/zentctl/probe_fleet.h"
+#include "tools/zentctl/probe_plugin.h"
 
 namespace zentctl {
 
@@ -73,37 +75,12 @@ int ExitFor(std::int32_t answer) {
     }
 }
 
-// Copies `text` into a slot of `width` bytes with its NUL; false when it does not fit.
-bool Fill(char* slot, std::size_t width, const std::string& text) {
-    if (text.size() >= width || text.find('\0') != std::string::npos) {
-        return false;
-    }
-    std::memset(slot, 0, width);
-    std::memcpy(slot, text.data(), text.size());
-    return true;
-}
-
-std::string Option(const CommandLine& line, const char* name, const char* fallback) {
-    const auto it = line.options.find(name);
-    return it != line.options.end() ? it->second : fallback;
-}
-
-// The plug-in's file name without directories and suffix, in lower case.
-std::string PluginStem(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    std::string stem = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (const auto dot = stem.find('.'); dot != std::string::npos) {
-        stem.resize(dot);
-    }
-    for (char& c : stem) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return stem;
-}
-
 }  // namespace
 
 int RunProbe(const CommandLine& line) {
+    if (IsFleetProbe(line)) {
+        return RunFleetProbe(line);
+    }
     if (line.arguments.size() != 2) {
         Complain("probe needs a plug-in and a host: zentctl probe PLUGIN HOST");
         return EXIT_USAGE;
@@ -125,38 +102,38 @@ int RunProbe(const CommandLine& line) {
          Option(line, "--set-community", "private")},
     };
     for (auto& f : fields) {
-        if (!Fill(f.slot, f.width, f.text)) {
+        if (!FillSlot(f.slot, f.width, f.text)) {
             Complain(std::string(f.what) + " is too long for the record: at most " +
                      std::to_string(f.width - 1) + " characters");
             return EXIT_USAGE;
         }
     }
     const bool explain = line.options.count("--explain") != 0;
-    const std::string stem = PluginStem(pluginPath);
-    const bool orvik = stem == "gtypeorvik";
-    if (explain && stem != "gtypetessa" && !orvik) {
+    const KitDecision kit = KitDecisionOf(pluginPath);
+    const bool orvik = kit == KitDecision::kOrvik;
+    if (explain && kit == KitDecision::kNone) {
         Complain("--explain knows the decisions of gtypetessa and gtypeorvik only");
         return EXIT_USAGE;
     }
+    ProbeSettings settings = orvik ? kOrvikSettings : kTessaSettings;
+    if (line.options.count("--timeout") != 0 || line.options.count("--retries") != 0) {
+        // The plug-in's own call always uses its own settings, as in the console.
+        if (!explain) {
+            Complain(
+                "--timeout and --retries apply to the kit's own decision: use them with "
+                "--explain, or probe in the fleet form (--jobs)");
+            return EXIT_USAGE;
+        }
+        if (!ReadProbeSettings(line, settings)) {
+            return EXIT_USAGE;
+        }
+    }
 
-    // A path starting with '/' is a host path given on this command line; anything else
-    // is a Windows path, which the platform never lets out of the prefix.
-    const HMODULE module = pluginPath.rfind('/', 0) == 0
-                               ? ZentLoadHostLibrary(pluginPath.c_str())
-                               : LoadLibraryA(pluginPath.c_str());
-    if (module == nullptr) {
-        Complain("cannot load the plug-in " + pluginPath);
+    HMODULE module = nullptr;
+    ZENTIsMyTypeProc probe = nullptr;
+    if (!LoadProbePlugin(pluginPath, module, probe)) {
         return EXIT_BAD_PLUGIN;
     }
-    // FARPROC stands for any procedure; the detour through a plain function pointer type
-    // says that the real signature is known here.
-    const FARPROC proc = GetProcAddress(module, "ZENTIsMyType");
-    if (proc == nullptr) {
-        Complain("the plug-in " + pluginPath + " does not export ZENTIsMyType");
-        FreeLibrary(module);
-        return EXIT_BAD_PLUGIN;
-    }
-    const auto probe = reinterpret_cast<ZENTIsMyTypeProc>(reinterpret_cast<void (*)()>(proc));
     const auto start = std::chrono::steady_clock::now();
     const std::int32_t answer = probe(&info);
     const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -173,9 +150,8 @@ int RunProbe(const CommandLine& line) {
     std::string reason;
     if (explain) {
         // The second ORVIK question leaves the trace of the plug-in's own call alone.
-        const ProbeOutcome outcome =
-            orvik ? OrvikProbe(ReadProbeRequest(info), kOrvikSettings, nullptr)
-                  : TessaProbe(ReadProbeRequest(info), kTessaSettings);
+        const ProbeOutcome outcome = orvik ? OrvikProbe(ReadProbeRequest(info), settings, nullptr)
+                                           : TessaProbe(ReadProbeRequest(info), settings);
         reason = outcome.reason;
         if (outcome.answer != answer) {
             reason += " (asked again, the agent now gives " +
