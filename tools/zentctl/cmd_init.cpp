@@ -15,8 +15,9 @@ int RunInit(const CommandLine& line) {
         return EXIT_USAGE;
     }
     auto option = line.options.find("--subtypes");
-    std::string subtypeFile =
-        option != line.options.end() ? option->second : ShareDirectory() + "/subtypes.tsv";
+    std::string subtypeFile = option != line.options.end()
+                                  ? option->second
+                                  : ShareDirectory() + "/subtypes.tsv";
 
     std::vector<InitStep> steps;
     std::string error;
