@@ -8,6 +8,8 @@
 
 #include "bench/engine/netsnmp_get.h"
 #include "bench/support/bench_run.h"
+#include "bench/support/settled_settings.h"
+#include "bench/support/thread_cpu.h"
 #include "snmplib/coder/snmp_coder.h"
 #include "snmplib/engine/snmp_engine.h"
 #include "tests/support/agent_peers.h"
@@ -44,6 +46,7 @@ void BM_EngineGet(benchmark::State& state) {
     target.communityLength = 6;
     int answers = 0;
     SnmpCallback callback{&Answered, reinterpret_cast<DWORD_PTR>(&answers)};
+    const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
     for (auto _ : state) {
         SnmpPdu* request = nullptr;
         nms_snmp_make_request(SNMP_PDU_GET, nullptr, &request);
@@ -55,6 +58,7 @@ void BM_EngineGet(benchmark::State& state) {
             break;
         }
     }
+    benchsupport::report_thread_cpu(state, cpu);
     nms_snmp_close(&endpoint);
     WSACleanup();
     state.counters["answers"] = answers;
@@ -66,15 +70,21 @@ void BM_NetSnmpGet(benchmark::State& state) {
         state.SkipWithError("cannot open a Net-SNMP session");
         return;
     }
+    const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
     for (auto _ : state) {
         if (!enginebench::netsnmp_get(session, kOid))
             state.SkipWithError("no answer");
     }
+    benchsupport::report_thread_cpu(state, cpu);
     benchsupport::netsnmp_session_close(session);
 }
 
 BENCHMARK(BM_EngineGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_NetSnmpGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+const char* Verdict(bool met) {
+    return met ? "PASS" : "MISS";
+}
 
 }  // namespace
 
@@ -84,15 +94,26 @@ int main(int argc, char** argv) {
     if (!benchsupport::StartAgent("engine_bench", kAgentAddress, {}, agent)) {
         return 1;
     }
+    benchsupport::wait_until_settings_are_old();
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double ours = reporter.Time("BM_EngineGet");
-    double theirs = reporter.Time("BM_NetSnmpGet");
-    if (ours > 0 && theirs > 0)
+    const double ours = reporter.Time("BM_EngineGet");
+    const double theirs = reporter.Time("BM_NetSnmpGet");
+    const double oursCpu = reporter.CpuTime("BM_EngineGet");
+    const double theirsCpu = reporter.CpuTime("BM_NetSnmpGet");
+    if (ours > 0 && theirs > 0 && oursCpu > 0 && theirsCpu > 0) {
+        const double wallRatio = ours / theirs;
+        const double cpuRatio = oursCpu / theirsCpu;
         std::printf(
-            "GET round trip: engine %.1f us, Net-SNMP %.1f us, ratio %.2fx (target <= 1.10x)\n",
-            ours, theirs, ours / theirs);
+            "GET round trip, wall time: engine %.1f us, Net-SNMP %.1f us, ratio %.2fx "
+            "(target <= 0.90x) %s\n",
+            ours, theirs, wallRatio, Verdict(wallRatio <= 0.90));
+        std::printf(
+            "GET round trip, CPU time of the calling thread: engine %.1f us, Net-SNMP "
+            "%.1f us, ratio %.2fx (target <= 0.50x) %s\n",
+            oursCpu, theirsCpu, cpuRatio, Verdict(cpuRatio <= 0.50));
+    }
     agent.Stop();
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include "bench/orvik/netsnmp_table.h"
 #include "bench/support/bench_run.h"
+#include "bench/support/settled_settings.h"
 #include "platform/win32/module.h"
 #include "plugins/common/server_probe_info.h"
 #include "tests/support/agent_peers.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    benchsupport::wait_until_settings_are_old();
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -10,6 +10,7 @@
 
 #include "bench/probe/netsnmp_session_get.h"
 #include "bench/support/bench_run.h"
+#include "bench/support/settled_settings.h"
 #include "platform/win32/module.h"
 #include "plugins/common/server_probe_info.h"
 #include "tests/support/agent_peers.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     if (g_probe == nullptr) {
         return 1;
     }
+    benchsupport::wait_until_settings_are_old();
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

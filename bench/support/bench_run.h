@@ -24,24 +24,29 @@ bool StartAgent(const char* program, const char* address,
 // standard error, after `program: `, and returns null (and *module null).
 ZENTIsMyTypeProc LoadProbe(const char* program, const char* path, HMODULE* module);
 
-// Keeps the mean real time per iteration of each benchmark, by function name (e.g.
+// Keeps the mean real and CPU time per iteration of each benchmark, by function name (e.g.
 // "BM_EngineGet"), while reporting as the console reporter does.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            cpu_[run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    // 0 when the benchmark did not run.
-    double Time(const std::string& name) const {
-        auto found = times_.find(name);
-        return found != times_.end() ? found->second : 0;
-    }
+    // Real and CPU time per iteration; 0 when the benchmark did not run.
+    double Time(const std::string& name) const { return Find(times_, name); }
+    double CpuTime(const std::string& name) const { return Find(cpu_, name); }
 
   private:
+    static double Find(const std::map<std::string, double>& times, const std::string& name) {
+        auto found = times.find(name);
+        return found != times.end() ? found->second : 0;
+    }
+
     std::map<std::string, double> times_;
+    std::map<std::string, double> cpu_;
 };
 
 }  // namespace benchsupport

@@ -62,6 +62,9 @@ bool AgentProcess::Start(const std::vector<std::string>& argv, const std::vector
     }
     spec.outPath = logPath;
     spec.ownProcessGroup = true;
+    // An agent outlives no test: a test killed at its time-out would otherwise leave the
+    // agent holding its address for every later run.
+    spec.dieWithParent = true;
     const pid_t child = StartChild(spec, error);
     if (child < 0)
         return false;

@@ -1,7 +1,8 @@
 #include "tests/support/child_process.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,30 +72,36 @@ pid_t StartChild(const ChildSpec& spec, std::string* error) {
     std::vector<char*> argv = Pointers(args);
     std::vector<char*> envp = Pointers(envs);
 
-    const int outFlags = O_WRONLY | O_CREAT | O_TRUNC;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, spec.outPath.c_str(), outFlags, 0644);
-    if (spec.errPath.empty()) {
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 2, spec.errPath.c_str(), outFlags, 0644);
-    }
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    if (spec.ownProcessGroup) {
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-    }
-    pid_t pid = -1;
-    const int rc =
-        posix_spawn(&pid, args[0].c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        *error = "cannot start " + args[0] + ": " + std::strerror(rc);
+    // Everything the child needs is prepared before the fork: between fork and exec only
+    // async-signal-safe calls are made, as other threads of the test may hold locks.
+    const char* outPath = spec.outPath.c_str();
+    const char* errPath = spec.errPath.empty() ? nullptr : spec.errPath.c_str();
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        *error = std::string("fork: ") + std::strerror(errno);
         return -1;
+    }
+    if (pid == 0) {
+        if (spec.ownProcessGroup) {
+            setpgid(0, 0);
+        }
+        if (spec.dieWithParent) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) {
+                _exit(127);  // the parent ended before the signal was armed
+            }
+        }
+        const int flags = O_WRONLY | O_CREAT | O_TRUNC;
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath, flags, 0644);
+        const int err = errPath != nullptr ? open(errPath, flags, 0644) : out;
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+            dup2(err, 2) < 0) {
+            _exit(127);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
     }
     return pid;
 }

@@ -21,10 +21,12 @@ struct ChildSpec {
     // In a process group of its own, so that a terminal's signals to the test do not reach
     // it first.
     bool ownProcessGroup = false;
+    // Killed when the process that started it ends.
+    bool dieWithParent = false;
 };
 
 // Starts the child with standard input from /dev/null. Returns its process id, or -1 with
-// *error set when it cannot be started.
+// *error set when no process can be made; a program that cannot be run exits with 127.
 pid_t StartChild(const ChildSpec& spec, std::string* error);
 
 // Waits for a child of StartChild to end: its exit code, or -1 when it did not exit
@@ -40,7 +42,7 @@ struct ChildResult {
 // Runs `program` with `args` (argv[1..]) and waits for it. The child inherits this
 // process's environment, with `env` entries added or replaced (an empty value removes
 // the variable). Its output is collected through files in `scratchDir`. Throws
-// std::runtime_error when the program cannot be started.
+// std::runtime_error when no process can be made.
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const std::string& scratchDir,
                      const std::map<std::string, std::string>& env = {});
