@@ -8,7 +8,6 @@
 
 #include "bench/engine/netsnmp_get.h"
 #include "bench/support/bench_run.h"
-#include "bench/support/settled_settings.h"
 #include "bench/support/thread_cpu.h"
 #include "snmplib/coder/snmp_coder.h"
 #include "snmplib/engine/snmp_engine.h"
@@ -94,10 +93,8 @@ int main(int argc, char** argv) {
     if (!benchsupport::StartAgent("engine_bench", kAgentAddress, {}, agent)) {
         return 1;
     }
-    benchsupport::wait_until_settings_are_old();
-    benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchsupport::RunBenchmarks(&argc, argv, reporter);
     const double ours = reporter.Time("BM_EngineGet");
     const double theirs = reporter.Time("BM_NetSnmpGet");
     const double oursCpu = reporter.CpuTime("BM_EngineGet");

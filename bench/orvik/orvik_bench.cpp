@@ -13,7 +13,6 @@
 
 #include "bench/orvik/netsnmp_table.h"
 #include "bench/support/bench_run.h"
-#include "bench/support/settled_settings.h"
 #include "platform/win32/module.h"
 #include "plugins/common/server_probe_info.h"
 #include "tests/support/agent_peers.h"
@@ -112,10 +111,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    benchsupport::wait_until_settings_are_old();
-    benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchsupport::RunBenchmarks(&argc, argv, reporter);
     const double ours = reporter.Time("BM_OrvikProbe");
     const double theirs = reporter.Time("BM_NetSnmpTable");
     const int exchanges = g_exchanges > 0 ? g_exchanges : kRows + 1;

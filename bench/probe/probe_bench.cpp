@@ -10,7 +10,6 @@
 
 #include "bench/probe/netsnmp_session_get.h"
 #include "bench/support/bench_run.h"
-#include "bench/support/settled_settings.h"
 #include "platform/win32/module.h"
 #include "plugins/common/server_probe_info.h"
 #include "tests/support/agent_peers.h"
@@ -69,10 +68,8 @@ int main(int argc, char** argv) {
     if (g_probe == nullptr) {
         return 1;
     }
-    benchsupport::wait_until_settings_are_old();
-    benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchsupport::RunBenchmarks(&argc, argv, reporter);
     const double ours = reporter.Time("BM_ZENTIsMyType");
     const double theirs = reporter.Time("BM_NetSnmpSessionGet");
     if (ours > 0 && theirs > 0) {

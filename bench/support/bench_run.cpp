@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "bench/support/settled_settings.h"
+
 namespace benchsupport {
 
 bool StartAgent(const char* program, const char* address,
@@ -29,6 +31,12 @@ ZENTIsMyTypeProc LoadProbe(const char* program, const char* path, HMODULE* modul
     }
     // FARPROC stands for any procedure; the export's real signature is known here.
     return reinterpret_cast<ZENTIsMyTypeProc>(reinterpret_cast<void (*)()>(proc));
+}
+
+void RunBenchmarks(int* argc, char** argv, RatioReporter& reporter) {
+    wait_until_settings_are_old();
+    benchmark::Initialize(argc, argv);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
 }
 
 }  // namespace benchsupport

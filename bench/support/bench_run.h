@@ -49,4 +49,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> cpu_;
 };
 
+// Waits until the settings files are as old as a console's, then runs the benchmarks that
+// the command line selects, reporting to `reporter`.
+void RunBenchmarks(int* argc, char** argv, RatioReporter& reporter);
+
 }  // namespace benchsupport
