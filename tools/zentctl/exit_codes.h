@@ -16,4 +16,7 @@ constexpr int EXIT_PROBE_YES = 0;
 constexpr int EXIT_PROBE_NO = 10;
 constexpr int EXIT_PROBE_ERROR = 11;
 
+// record: unknown host or no answer from the agent (the same number as probe's error).
+constexpr int EXIT_UNREACHABLE = 11;
+
 }  // namespace zentctl
