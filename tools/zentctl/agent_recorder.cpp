@@ -184,19 +184,14 @@ RecordStop WalkSubtree(HostMgt& host, const RecordOptions& options, const std::s
                   "\")";
         return RecordStop::kNoAnswer;
     }
-    if (walk.engineStatus == NMS_SNMP_ERR_PDU_DECODE ||
-        walk.engineStatus == NMS_SNMP_ERR_MSG_DECODE) {
-        problem =
-            "the answer to GETNEXT " + NameText(walk.last) +
-            " could not be decoded (a value type SNMPv1 does not have, such as Counter64, or a "
-            "broken message); the rest of subtree " +
-            subtree + " is not recorded";
-        return RecordStop::kUnreadable;
-    }
+    // The engine keeps a failed exchange's cause from the callback (the query reports it
+    // as QUERY_ERR_FAILED): an undecodable answer is by far the likeliest.
     if (walked != QUERY_OK || walk.engineStatus != NMS_SNMP_OK) {
-        problem = "the walk of " + subtree + " failed after " + NameText(walk.last) +
-                  " (query result " + std::to_string(walked) + ", engine status " +
-                  std::to_string(walk.engineStatus) + ")";
+        problem = "GETNEXT " + NameText(walk.last) +
+                  " failed without a usable answer (query result " + std::to_string(walked) +
+                  "): most likely an answer that could not be decoded, such as a Counter64 "
+                  "value, which SNMPv1 does not have; the rest of subtree " +
+                  subtree + " is not recorded";
         return RecordStop::kUnreadable;
     }
     return RecordStop::kComplete;
