@@ -120,8 +120,13 @@ struct SubtreeWalk {
     static void Callback(LONG status, SnmpTarget*, SnmpRequestContext*, SnmpPdu* response,
                          DWORD_PTR user) {
         auto* walk = reinterpret_cast<SubtreeWalk*>(user);
-        if (status == NMS_SNMP_OK && response != nullptr) {
-            walk->OnAnswer(response);
+        if (status == NMS_SNMP_OK) {
+            if (response != nullptr) {
+                walk->OnAnswer(response);
+            } else {
+                walk->End(RecordStop::kUnreadable,
+                          "the engine delivered no answer to GETNEXT " + NameText(walk->last));
+            }
             return;
         }
         if (status != NMS_SNMP_NOTICE_RESEND && status != NMS_SNMP_NOTICE_NEXT_BATCH &&

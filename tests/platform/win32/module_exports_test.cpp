@@ -42,10 +42,9 @@ TEST(ModuleExportsTest, ListsTheDefinedExportsOfAModule) {
     });
     EXPECT_TRUE(answer->function);
     EXPECT_EQ(answer->readable, "ZentTestModuleAnswer");
-    EXPECT_TRUE(std::is_sorted(exports.begin(), exports.end(),
-                               [](const ZentModuleExport& a, const ZentModuleExport& b) {
-                                   return a.name < b.name;
-                               }));
+    EXPECT_TRUE(std::is_sorted(
+        exports.begin(), exports.end(),
+        [](const ZentModuleExport& a, const ZentModuleExport& b) { return a.name < b.name; }));
 }
 
 // Every cut or damaged copy of a real module is refused or read within its bounds; the
