@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -123,12 +124,24 @@ TEST_F(CheckTest, AProbeUnderACxxNameIsNotFound) {
         << r.out;
 }
 
+// The listed exports, without those a sanitizer build adds to every module.
+std::vector<std::string> ListedExports(const std::string& out) {
+    std::vector<std::string> listed;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("  ", 0) == 0 && line.rfind("  __odr_asan", 0) != 0) {
+            listed.push_back(line.substr(2));
+        }
+    }
+    return listed;
+}
+
 TEST_F(CheckTest, ListsEveryOtherExportAndJudgesTheAnswer) {
-    const char* const exports =
-        "other exports: 3\n"
-        "  ZentCheckExtraHelper (function)\n"
-        "  _ZN5extra6HelperEi (function: extra::Helper(int))\n"
-        "  zent_check_extra_table (data)\n";
+    const std::vector<std::string> exports = {
+        "ZentCheckExtraHelper (function)",
+        "_ZN5extra6HelperEi (function: extra::Helper(int))",
+        "zent_check_extra_table (data)",
+    };
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -153,7 +166,7 @@ TEST_F(CheckTest, ListsEveryOtherExportAndJudgesTheAnswer) {
         SCOPED_TRACE(c.what);
         const zent_test::ChildResult r = Check(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
-        EXPECT_TRUE(Contains(r.out, exports)) << r.out;
+        EXPECT_EQ(ListedExports(r.out), exports) << r.out;
         EXPECT_TRUE(Contains(r.out, c.output)) << r.out;
         // The kit knows no decision of this plug-in, so it gives no reason.
         EXPECT_FALSE(Contains(r.out, "reason:")) << r.out;
