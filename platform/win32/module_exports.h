@@ -19,3 +19,7 @@ struct ZentModuleExport {
 // 256 MiB are refused. Thread-safe; keeps nothing.
 bool ZentReadModuleExports(const std::string& hostPath, std::vector<ZentModuleExport>* exports,
                            std::string* error);
+
+// As ZentReadModuleExports, over the bytes of a module file already in memory.
+bool ZentParseModuleExports(const std::string& image, std::vector<ZentModuleExport>* exports,
+                            std::string* error);

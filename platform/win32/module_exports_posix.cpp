@@ -113,6 +113,7 @@ bool ReadExports(const std::string& image, std::vector<ZentModuleExport>* export
             }
             if (symbol.st_name >= strings.sh_size) {
                 *error = "a dynamic symbol's name lies outside its name table";
+                exports->clear();
                 return false;
             }
             // Bounded by the table: a name without its NUL ends where the table ends.
@@ -165,6 +166,12 @@ bool ZentReadModuleExports(const std::string& hostPath, std::vector<ZentModuleEx
         *error = "cannot read " + hostPath;
         return false;
     }
+    return ZentParseModuleExports(image, exports, error);
+}
+
+bool ZentParseModuleExports(const std::string& image, std::vector<ZentModuleExport>* exports,
+                            std::string* error) {
+    exports->clear();
     if (image.size() < EI_NIDENT || std::memcmp(image.data(), ELFMAG, SELFMAG) != 0) {
         *error = "not a module file (no ELF header)";
         return false;

@@ -12,6 +12,7 @@
 
 #include "platform/win32/module.h"
 #include "platform/win32/module_exports.h"
+#include "tests/support/elf_image.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -45,6 +46,34 @@ TEST(ModuleExportsTest, ListsTheDefinedExportsOfAModule) {
     EXPECT_TRUE(std::is_sorted(
         exports.begin(), exports.end(),
         [](const ZentModuleExport& a, const ZentModuleExport& b) { return a.name < b.name; }));
+}
+
+// What counts as an export: defined, global or weak, default or protected visibility; in
+// both ELF classes.
+TEST(ModuleExportsTest, ListsOnlyWhatAConsoleCanBindTo) {
+    for (const bool elf64 : {true, false}) {
+        SCOPED_TRACE(elf64 ? "64-bit" : "32-bit");
+        std::vector<ZentModuleExport> exports;
+        std::string error;
+        ASSERT_TRUE(ZentParseModuleExports(zent_test::ElfImageWithSymbols(elf64), &exports, &error))
+            << error;
+        ASSERT_EQ(exports.size(), 3u);
+        EXPECT_EQ(exports[0].name, "ZENTIsMyType");
+        EXPECT_TRUE(exports[0].function);
+        EXPECT_EQ(exports[1].name, "_ZN5extra6HelperEi");
+        EXPECT_EQ(exports[1].readable, "extra::Helper(int)");
+        EXPECT_EQ(exports[2].name, "table");
+        EXPECT_FALSE(exports[2].function);
+    }
+    // The section headers come last: every shorter copy loses some of them and is refused,
+    // never read past its end.
+    const std::string image = zent_test::ElfImageWithSymbols(true);
+    for (std::size_t cut = 0; cut < image.size(); ++cut) {
+        std::vector<ZentModuleExport> exports;
+        std::string error;
+        EXPECT_FALSE(ZentParseModuleExports(image.substr(0, cut), &exports, &error)) << cut;
+        EXPECT_TRUE(exports.empty());
+    }
 }
 
 // Every cut or damaged copy of a real module is refused or read within its bounds; the
