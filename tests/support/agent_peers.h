@@ -14,6 +14,9 @@
 //   127.0.0.25 - 127.0.0.29  table reader and transaction suites (snmplib/query)
 //   127.0.0.40 - 127.0.0.44  the probe benchmark (bench/probe)
 //   127.0.0.45 - 127.0.0.49  the table walk benchmark (bench/orvik)
+//   127.0.0.50 - 127.0.0.54  zentctl probe over many hosts (tools/zentctl): snmpsimd on .50,
+//                            nothing on .51 (a silent host); concurrent probes in one
+//                            process: snmpsimd on .53, nothing on .54
 //   127.0.0.60 - 127.0.0.64  zentctl record (tools/zentctl): snmpd on .60, snmpsimd replays on
 //                            .61 and .63, a scripted agent on .62, nothing on .64
 //   127.0.0.65 - 127.0.0.69  zentctl check (tools/zentctl): snmpsimd with the recordings on .65

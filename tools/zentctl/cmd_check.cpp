@@ -18,6 +18,7 @@
 #include "plugins/gtypetessa/tessa_probe.h"
 #include "tools/zentctl/commands.h"
 #include "tools/zentctl/exit_codes.h"
+#include "tools/zentctl/probe_plugin.h"
 #include "tools/zentctl/text_util.h"
 
 namespace zentctl {
@@ -62,19 +63,6 @@ const char* AnswerText(std::int32_t answer) {
     }
 }
 
-// The plug-in's file name without directories and suffix, in lower case.
-std::string Stem(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    std::string stem = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (const auto dot = stem.find('.'); dot != std::string::npos) {
-        stem.resize(dot);
-    }
-    for (char& c : stem) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return stem;
-}
-
 bool ParseBounded(const std::string& text, int low, int high, int* out) {
     if (text.empty() || text.size() > 6 ||
         text.find_first_not_of("0123456789") != std::string::npos) {
@@ -85,16 +73,6 @@ bool ParseBounded(const std::string& text, int low, int high, int* out) {
         return false;
     }
     *out = value;
-    return true;
-}
-
-// Copies `text` into a slot of `width` bytes with its NUL; false when it does not fit.
-bool Fill(char* slot, std::size_t width, const std::string& text) {
-    if (text.size() >= width || text.find('\0') != std::string::npos) {
-        return false;
-    }
-    std::memset(slot, 0, width);
-    std::memcpy(slot, text.data(), text.size());
     return true;
 }
 
@@ -116,12 +94,13 @@ struct Settings {
 };
 
 // How the kit's own decision answers now, for the plug-ins whose decision the kit has.
-bool KitReason(const std::string& stem, const ServerProbeInfo& info, const Settings& given,
+bool KitReason(const std::string& pluginPath, const ServerProbeInfo& info, const Settings& given,
                ProbeOutcome* outcome) {
-    const bool orvik = stem == "gtypeorvik";
-    if (!orvik && stem != "gtypetessa") {
+    const KitDecision decision = KitDecisionOf(pluginPath);
+    if (decision == KitDecision::kNone) {
         return false;
     }
+    const bool orvik = decision == KitDecision::kOrvik;
     ProbeSettings settings = orvik ? kOrvikSettings : kTessaSettings;
     if (given.timeoutGiven) {
         settings.timeoutSeconds = given.timeout;
@@ -169,9 +148,9 @@ int RunCheck(const CommandLine& line) {
     if (withHost) {
         const auto community = line.options.find("--community");
         const std::string get = community != line.options.end() ? community->second : "public";
-        if (!Fill(info.szServerName, sizeof info.szServerName, line.arguments[1]) ||
-            !Fill(info.szGetCommunity, sizeof info.szGetCommunity, get) ||
-            !Fill(info.szSetCommunity, sizeof info.szSetCommunity, "private")) {
+        if (!FillSlot(info.szServerName, sizeof info.szServerName, line.arguments[1]) ||
+            !FillSlot(info.szGetCommunity, sizeof info.szGetCommunity, get) ||
+            !FillSlot(info.szSetCommunity, sizeof info.szSetCommunity, "private")) {
             Complain("HOST or --community is too long for the server record (at most " +
                      std::to_string(sizeof info.szServerName - 1) + " and " +
                      std::to_string(sizeof info.szGetCommunity - 1) + " characters)");
@@ -258,7 +237,7 @@ int RunCheck(const CommandLine& line) {
                   << " (answered " << answer << " in " << seconds.str() << " s)\n";
         if (answer != ZENT_YES && answer != ZENT_NO && answer != ZENT_ERROR) {
             unfit.push_back("it answered " + std::to_string(answer) + ", not 0, 1 or 2");
-        } else if (ProbeOutcome outcome; KitReason(Stem(pluginPath), info, settings, &outcome)) {
+        } else if (ProbeOutcome outcome; KitReason(pluginPath, info, settings, &outcome)) {
             std::cout << "reason: " << Printable(outcome.reason);
             if (outcome.answer != answer) {
                 std::cout << " (asked again, the agent now gives " << AnswerText(outcome.answer)
