@@ -2,15 +2,16 @@
 // answers read with nms_snmp_receive, readiness posted to a window.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/sys/fault_injection.h"
 #include "platform/win32/message.h"
 #include "platform/winsock/winsock.h"
-#include "platform/winsock/winsock_faults.h"
 #include "snmplib/coder/snmp_coder.h"
 #include "snmplib/engine/snmp_engine.h"
 #include "snmplib/engine/snmp_request.h"
@@ -77,7 +78,7 @@ class QueueNotifyTest : public ::testing::Test {
         if (window_ != nullptr) {
             DestroyWindow(window_);
         }
-        ZentClearSocketFaults();
+        ZentClearRawFaults();
         nms_snmp_queue_clear();
         for (int i = 0; i < started_; ++i) {
             WSACleanup();
@@ -191,7 +192,7 @@ TEST_F(QueueNotifyTest, WouldBlockKeepsTheEntryUntilAFlushFromTheNotification) {
     g_log.flushOnWrite = true;
     SnmpPdu* first = Get(kSysName);
     SnmpPdu* second = Get("1.3.6.1.2.1.1.6.0");
-    ZentInjectSocketFault(ZentSocketCall::SendTo, WSAEWOULDBLOCK);
+    ZentFailRawCall(ZentRawCall::SendTo, EAGAIN);
     ASSERT_EQ(nms_snmp_request(&endpoint_, &target_, first, nullptr), NMS_SNMP_OK);
     EXPECT_TRUE(nms_snmp_queue_not_ready());
     EXPECT_EQ(nms_snmp_queue_count(), 1) << "the blocked datagram stays at the head";
@@ -211,7 +212,7 @@ TEST_F(QueueNotifyTest, WouldBlockKeepsTheEntryUntilAFlushFromTheNotification) {
 
 TEST_F(QueueNotifyTest, FailedSendIsDroppedAndReported) {
     Open(SNMP_MODE_QUEUED);
-    ZentInjectSocketFault(ZentSocketCall::SendTo, WSAENETUNREACH);
+    ZentFailRawCall(ZentRawCall::SendTo, ENETUNREACH);
     EXPECT_EQ(nms_snmp_request(&endpoint_, &target_, Get(kSysName), nullptr), NMS_SNMP_ERR_SEND);
     EXPECT_EQ(nms_snmp_queue_count(), 0);
     EXPECT_FALSE(nms_snmp_queue_not_ready());
@@ -229,7 +230,7 @@ TEST_F(QueueNotifyTest, NotificationSwitchesNeedAModeFourEndpoint) {
     SnmpPdu* pdu = nullptr;
     EXPECT_EQ(nms_snmp_receive(&closed, &from, &pdu), NMS_SNMP_ERR_NO_ENDPOINT);
     // Closing a queued endpoint empties the queue.
-    ZentInjectSocketFault(ZentSocketCall::SendTo, WSAEWOULDBLOCK);
+    ZentFailRawCall(ZentRawCall::SendTo, EAGAIN);
     ASSERT_EQ(nms_snmp_request(&endpoint_, &target_, Get(kSysName), nullptr), NMS_SNMP_OK);
     EXPECT_EQ(nms_snmp_queue_count(), 1);
     EXPECT_EQ(nms_snmp_close(&endpoint_), NMS_SNMP_OK);
