@@ -25,6 +25,14 @@ class FileFaultTest : public ::testing::Test {
     TempPrefix prefix_;
 };
 
+// A system call that fails, and the CFileException cause it must give.
+struct Case {
+    const char* what;
+    ZentRawCall call;
+    int error;
+    int cause;
+};
+
 // Runs `step` and returns the exception it threw (cause, system error), released.
 template <typename Step>
 std::pair<int, LONG> Thrown(Step step) {
@@ -41,12 +49,6 @@ std::pair<int, LONG> Thrown(Step step) {
 }
 
 TEST_F(FileFaultTest, OpenFailuresGiveTheirCauseAndLeaveTheFileAlone) {
-    struct Case {
-        const char* what;
-        ZentRawCall call;
-        int error;
-        int cause;
-    };
     const Case cases[] = {
         {"too many open files", ZentRawCall::Open, EMFILE, CFileException::tooManyOpenFiles},
         {"access denied", ZentRawCall::Open, EACCES, CFileException::accessDenied},
@@ -80,12 +82,6 @@ TEST_F(FileFaultTest, OpenFailuresGiveTheirCauseAndLeaveTheFileAlone) {
 TEST_F(FileFaultTest, ReadWriteAndFlushFailuresThrowTheirCause) {
     CFile file(kName, CFile::modeReadWrite);
     char buffer[4];
-    struct Case {
-        const char* what;
-        ZentRawCall call;
-        int error;
-        int cause;
-    };
     const Case cases[] = {
         {"read error", ZentRawCall::Read, EIO, CFileException::hardIO},
         {"disk full", ZentRawCall::Write, ENOSPC, CFileException::diskFull},
