@@ -2,18 +2,17 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
-#include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/win32/filesys.h"
+#include "platform/win32/host_files.h"
 #include "platform/win32/host_fs.h"
 
 namespace {
@@ -21,33 +20,6 @@ namespace {
 bool Exists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-void MakeDirs(const std::string& path) {
-    // Creates each missing ancestor; an existing one (or a race with another process
-    // creating it) is fine.
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at == path.size() || path[at] == '/') {
-            std::string part = path.substr(0, at);
-            if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-                return;
-            }
-        }
-    }
-}
-
-std::string HomeDir() {
-    const char* home = std::getenv("HOME");
-    if (home && *home) {
-        return home;
-    }
-    struct passwd pw;
-    struct passwd* found = nullptr;
-    char buf[4096];
-    if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir) {
-        return found->pw_dir;
-    }
-    return "/tmp";
 }
 
 std::vector<std::string> SplitComponents(const std::string& path) {
@@ -141,18 +113,14 @@ bool ChangeDirectory(const std::string& path) {
 }  // namespace zent_host
 
 std::string ZentPrefixDir() {
-    const char* env = std::getenv("ZENT_PREFIX");
-    std::string prefix = (env && *env) ? std::string(env) : HomeDir() + "/.zent";
-    while (prefix.size() > 1 && prefix.back() == '/') {
-        prefix.pop_back();
-    }
+    const std::string prefix = ZentPrefixPath();
     const std::string windows = prefix + "/drive_c/windows";
     if (!zent_host::IsDirectory(windows)) {
-        MakeDirs(windows);
+        ZentCreateHostDirectories(windows, nullptr);
     }
     const std::string devices = prefix + "/dosdevices";
     if (!zent_host::IsDirectory(devices)) {
-        MakeDirs(devices);
+        ZentCreateHostDirectories(devices, nullptr);
     }
     const std::string c = devices + "/c:";
     struct stat st;

@@ -1,6 +1,5 @@
 #include "snmplib/text/snmp_text_settings.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -8,6 +7,7 @@
 #include "nms/settings/config.h"
 #include "platform/afx/file.h"
 #include "platform/win32/filesys.h"
+#include "platform/win32/host_files.h"
 #include "platform/win32/path.h"
 #include "platform/win32/profile.h"
 
@@ -48,11 +48,9 @@ FileStamp StampOf(const std::string& windowsPath) {
 
 // Everything the host paths of the two files depend on.
 std::string Surroundings() {
-    const char* prefix = std::getenv("ZENT_PREFIX");
-    const char* home = std::getenv("HOME");
     char directory[4 * MAX_PATH] = {};
     GetCurrentDirectoryA(sizeof directory, directory);
-    return std::string(prefix ? prefix : "") + '\n' + (home ? home : "") + '\n' + directory;
+    return ZentPrefixPath() + '\n' + directory;
 }
 
 // The Windows path of a profile file as the profile functions find it: a bare name lives
