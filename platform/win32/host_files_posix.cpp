@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/win32/path_parts.h"
+
 namespace {
 
 std::string HomeDir() {
@@ -47,23 +49,7 @@ std::string CurrentHostDirectory() {
 std::string Normalised(const std::string& path) {
     const std::string absolute =
         !path.empty() && path[0] == '/' ? path : CurrentHostDirectory() + "/" + path;
-    std::vector<std::string> parts;
-    std::size_t at = 0;
-    while (at <= absolute.size()) {
-        std::size_t next = absolute.find('/', at);
-        if (next == std::string::npos) {
-            next = absolute.size();
-        }
-        const std::string part = absolute.substr(at, next - at);
-        if (part == "..") {
-            if (!parts.empty()) {
-                parts.pop_back();
-            }
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        at = next + 1;
-    }
+    const std::vector<std::string> parts = zent_path::Components(absolute, '/', false);
     std::string result;
     for (const std::string& part : parts) {
         result += "/" + part;

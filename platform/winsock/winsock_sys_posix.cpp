@@ -254,24 +254,51 @@ int GetPeerName(int fd, void* address) {
     return AddressOf(fd, address, ::getpeername);
 }
 
-int SetSockOpt(int fd, int level, int option, const void* value, int length) {
-    int hostLevel = 0;
-    int hostOption = 0;
-    if (!TranslateOption(level, option, &hostLevel, &hostOption)) {
+namespace {
+
+// How an option's value is given on the platform.
+enum class OptionForm { kLinger, kTimeout, kNumber };
+
+struct HostOption {
+    int level = 0;
+    int option = 0;
+    OptionForm form = OptionForm::kNumber;
+};
+
+// The host option for a platform (level, option); false with ENOPROTOOPT when unknown, and
+// with EFAULT when `length` is too short for its form (a linger takes 4 bytes, anything
+// else at least 1).
+bool FindOption(int level, int option, int length, HostOption* out) {
+    if (!TranslateOption(level, option, &out->level, &out->option)) {
         errno = ENOPROTOOPT;
+        return false;
+    }
+    const bool socketLevel = out->level == SOL_SOCKET;
+    out->form = socketLevel && out->option == SO_LINGER ? OptionForm::kLinger
+                : socketLevel && (out->option == SO_RCVTIMEO || out->option == SO_SNDTIMEO)
+                    ? OptionForm::kTimeout
+                    : OptionForm::kNumber;
+    if (length < (out->form == OptionForm::kLinger ? static_cast<int>(sizeof(WinLinger)) : 1)) {
+        errno = EFAULT;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int SetSockOpt(int fd, int level, int option, const void* value, int length) {
+    HostOption host;
+    if (!FindOption(level, option, length, &host)) {
         return -1;
     }
-    if (hostOption == SO_LINGER && hostLevel == SOL_SOCKET) {
-        if (length < static_cast<int>(sizeof(WinLinger))) {
-            errno = EFAULT;
-            return -1;
-        }
+    if (host.form == OptionForm::kLinger) {
         WinLinger in{};
         std::memcpy(&in, value, sizeof in);
         ::linger out{in.onoff != 0 ? 1 : 0, in.seconds};
-        return ::setsockopt(fd, hostLevel, hostOption, &out, sizeof out);
+        return ::setsockopt(fd, host.level, host.option, &out, sizeof out);
     }
-    if ((hostOption == SO_RCVTIMEO || hostOption == SO_SNDTIMEO) && hostLevel == SOL_SOCKET) {
+    if (host.form == OptionForm::kTimeout) {
         if (length < 4) {
             errno = EFAULT;
             return -1;
@@ -279,36 +306,27 @@ int SetSockOpt(int fd, int level, int option, const void* value, int length) {
         std::uint32_t ms = 0;
         std::memcpy(&ms, value, sizeof ms);
         timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
-        return ::setsockopt(fd, hostLevel, hostOption, &tv, sizeof tv);
+        return ::setsockopt(fd, host.level, host.option, &tv, sizeof tv);
     }
     // Every other option takes a platform BOOL or int; a shorter value is read as a byte.
     int flag = 0;
     if (length >= 4) {
         std::memcpy(&flag, value, sizeof flag);
-    } else if (length >= 1) {
-        flag = *static_cast<const unsigned char*>(value);
     } else {
-        errno = EFAULT;
-        return -1;
+        flag = *static_cast<const unsigned char*>(value);
     }
-    return ::setsockopt(fd, hostLevel, hostOption, &flag, sizeof flag);
+    return ::setsockopt(fd, host.level, host.option, &flag, sizeof flag);
 }
 
 int GetSockOpt(int fd, int level, int option, void* value, int* length) {
-    int hostLevel = 0;
-    int hostOption = 0;
-    if (!TranslateOption(level, option, &hostLevel, &hostOption)) {
-        errno = ENOPROTOOPT;
+    HostOption host;
+    if (!FindOption(level, option, *length, &host)) {
         return -1;
     }
-    if (hostOption == SO_LINGER && hostLevel == SOL_SOCKET) {
-        if (*length < static_cast<int>(sizeof(WinLinger))) {
-            errno = EFAULT;
-            return -1;
-        }
+    if (host.form == OptionForm::kLinger) {
         ::linger in{};
         socklen_t inLength = sizeof in;
-        if (::getsockopt(fd, hostLevel, hostOption, &in, &inLength) != 0) {
+        if (::getsockopt(fd, host.level, host.option, &in, &inLength) != 0) {
             return -1;
         }
         WinLinger out{static_cast<std::uint16_t>(in.l_onoff != 0),
@@ -322,17 +340,17 @@ int GetSockOpt(int fd, int level, int option, void* value, int* length) {
         return -1;
     }
     std::int32_t out = 0;
-    if ((hostOption == SO_RCVTIMEO || hostOption == SO_SNDTIMEO) && hostLevel == SOL_SOCKET) {
+    if (host.form == OptionForm::kTimeout) {
         timeval tv{};
         socklen_t tvLength = sizeof tv;
-        if (::getsockopt(fd, hostLevel, hostOption, &tv, &tvLength) != 0) {
+        if (::getsockopt(fd, host.level, host.option, &tv, &tvLength) != 0) {
             return -1;
         }
         out = static_cast<std::int32_t>(tv.tv_sec * 1000 + tv.tv_usec / 1000);
     } else {
         int in = 0;
         socklen_t inLength = sizeof in;
-        if (::getsockopt(fd, hostLevel, hostOption, &in, &inLength) != 0) {
+        if (::getsockopt(fd, host.level, host.option, &in, &inLength) != 0) {
             return -1;
         }
         out = in;
