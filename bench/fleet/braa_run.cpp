@@ -1,5 +1,6 @@
 #include "bench/fleet/braa_run.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 

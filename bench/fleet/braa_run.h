@@ -19,7 +19,7 @@ struct BraaResult {
 };
 
 // GETs `oid` with community "public" from port 161 of every address in one braa run
-// (queries from a file), waiting up to timeoutSeconds for answers.
+// (queries from a file), waiting up to timeoutSeconds (at least ten) for answers.
 BraaResult RunBraa(const std::vector<std::string>& addresses, const std::string& oid,
                    int timeoutSeconds, const std::string& scratchDir);
 

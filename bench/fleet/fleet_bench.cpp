@@ -22,29 +22,29 @@
 #include <string>
 #include <vector>
 
+#include "bench/fleet/agent_group.h"
 #include "bench/fleet/braa_run.h"
 #include "bench/fleet/delaying_responder.h"
 #include "bench/fleet/fleet_plan.h"
 #include "bench/fleet/measured_run.h"
 #include "bench/fleet/probe_lines.h"
-#include "bench/fleet/snmpsim_group.h"
 #include "tests/support/agent_peers.h"
 #include "tests/support/temp_prefix.h"
 
 namespace fleetbench {
 namespace {
 
-// One snmpsimd process serves at most this many addresses, so that the answering agents
-// spread over a few processes (and cores) like servers that work independently.
+// One agent process serves at most this many addresses, so that the answering agents
+// spread over a few processes (and cores) like servers that work independently, and stay
+// well below the descriptor count that a select() loop can watch.
 constexpr std::size_t kAddressesPerAgent = 250;
 
-constexpr const char* kYesRecords =
-    "1.3.6.1.2.1.1.1.0|4|TESSA Stratobox 9000\n"
-    "1.3.6.1.4.1.59081.2.18.22.1.2.1.0|4|4\n";
+constexpr const char* kStratobox = "TESSA Stratobox 9000";
+const std::map<std::string, std::string> kYesValues = {{kPrivateTypeOid, "4"},
+                                                       {kSysDescrOid, kStratobox}};
 // The description says Stratobox, but the private value is read first and decides.
-constexpr const char* kNoRecords =
-    "1.3.6.1.2.1.1.1.0|4|TESSA Stratobox 9000\n"
-    "1.3.6.1.4.1.59081.2.18.22.1.2.1.0|4|40\n";
+const std::map<std::string, std::string> kNoValues = {{kPrivateTypeOid, "40"},
+                                                      {kSysDescrOid, kStratobox}};
 
 struct Options {
     int hosts = 1000;
@@ -55,6 +55,7 @@ struct Options {
     int rounds = 3;
     bool braa = true;
     bool fallback = false;
+    AgentProgram agent = AgentProgram::kSnmpd;
     std::string zentctl = ZENT_ZENTCTL;
     std::string plugin = ZENT_TESSA_PLUGIN;
 };
@@ -62,6 +63,7 @@ struct Options {
 const char kUsage[] =
     "usage: fleet_bench [--hosts N] [--jobs N] [--timeout S] [--retries R] [--slow-ms MS]\n"
     "                   [--rounds K] [--no-braa] [--single-host-processes]\n"
+    "                   [--agent snmpd|snmpsimd]\n"
     "                   [--zentctl PATH] [--plugin PATH]\n";
 
 bool ParseOptions(int argc, char** argv, Options* options) {
@@ -95,6 +97,10 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             options->braa = false;
         else if (name == "--single-host-processes")
             options->fallback = true;
+        else if (name == "--agent" && hasValue && std::strcmp(argv[i + 1], "snmpd") == 0)
+            options->agent = AgentProgram::kSnmpd, ++i;
+        else if (name == "--agent" && hasValue && std::strcmp(argv[i + 1], "snmpsimd") == 0)
+            options->agent = AgentProgram::kSnmpsimd, ++i;
         else if (name == "--zentctl" && hasValue)
             options->zentctl = argv[++i];
         else if (name == "--plugin" && hasValue)
@@ -128,26 +134,28 @@ double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// The agents of the fleet: snmpsimd groups for the prompt ones, the scripted slow ones.
+// The agents of the fleet: snmpd or snmpsimd processes for the prompt ones, the scripted
+// slow ones.
 class FleetAgents {
   public:
-    bool Start(const std::vector<FleetHost>& fleet, int slowMs, std::string* why) {
-        const auto serve = [&](HostKind kind, const char* records) {
+    bool Start(AgentProgram program, const std::vector<FleetHost>& fleet, int slowMs,
+               std::string* why) {
+        const auto serve = [&](HostKind kind, const std::map<std::string, std::string>& values) {
             const std::vector<std::string> all = AddressesOf(fleet, kind);
             for (std::size_t at = 0; at < all.size(); at += kAddressesPerAgent) {
                 const std::vector<std::string> part(
                     all.begin() + static_cast<long>(at),
                     all.begin() + static_cast<long>(std::min(all.size(), at + kAddressesPerAgent)));
-                groups_.push_back(std::make_unique<SnmpsimGroup>());
-                if (!groups_.back()->Start(part, records, why))
+                groups_.push_back(std::make_unique<AgentGroup>());
+                if (!groups_.back()->Start(program, part, values, why))
                     return false;
             }
             return true;
         };
-        if (!serve(HostKind::kYes, kYesRecords) || !serve(HostKind::kNo, kNoRecords))
+        if (!serve(HostKind::kYes, kYesValues) || !serve(HostKind::kNo, kNoValues))
             return false;
         return slow_.Start(AddressesOf(fleet, HostKind::kSlow), std::chrono::milliseconds(slowMs),
-                           {{kPrivateTypeOid, "4"}, {kSysDescrOid, "TESSA Stratobox 9000"}}, why);
+                           kYesValues, why);
     }
 
     // Waits until every answering address has answered once.
@@ -164,7 +172,7 @@ class FleetAgents {
                missing.front() + ")";
         for (auto& group : groups_) {
             if (!group->Running())
-                *why += "; an snmpsimd process ended: " + group->LogTail();
+                *why += "; an agent process ended: " + group->LogTail();
         }
         return false;
     }
@@ -178,7 +186,7 @@ class FleetAgents {
     }
 
   private:
-    std::vector<std::unique_ptr<SnmpsimGroup>> groups_;
+    std::vector<std::unique_ptr<AgentGroup>> groups_;
     DelayingResponder slow_;
 };
 
@@ -420,7 +428,7 @@ int Run(const Options& options) {
 
     FleetAgents agents;
     const auto startAt = std::chrono::steady_clock::now();
-    if (!agents.Start(fleet, options.slowMs, &why)) {
+    if (!agents.Start(options.agent, fleet, options.slowMs, &why)) {
         std::fprintf(stderr, "fleet_bench: %s\n", why.c_str());
         return 1;
     }
@@ -431,9 +439,10 @@ int Run(const Options& options) {
     }
     const auto readyAt = std::chrono::steady_clock::now();
     std::printf(
-        "agents: %zu snmpsimd processes and one scripted slow responder; launched in %.2f s, "
+        "agents: %zu %s processes and one scripted slow responder; launched in %.2f s, "
         "all answering after %.2f s\n",
-        agents.ProcessCount(), Seconds(launchedAt - startAt), Seconds(readyAt - startAt));
+        agents.ProcessCount(), options.agent == AgentProgram::kSnmpd ? "snmpd" : "snmpsimd",
+        Seconds(launchedAt - startAt), Seconds(readyAt - startAt));
     std::printf("jobs: %d, time-out %d s, retries %d\n", effective.jobs, effective.timeout,
                 effective.retries);
 

@@ -1,4 +1,4 @@
-#include "bench/fleet/snmpsim_group.h"
+#include "bench/fleet/agent_group.h"
 
 #include <arpa/inet.h>
 #include <grp.h>
@@ -22,28 +22,39 @@
 
 namespace fleetbench {
 
-bool SnmpsimGroup::Start(const std::vector<std::string>& addresses, const std::string& records,
-                         std::string* error) {
+bool AgentGroup::Start(AgentProgram program, const std::vector<std::string>& addresses,
+                       const std::map<std::string, std::string>& values, std::string* error) {
     Stop();
     if (addresses.empty()) {
-        *error = "snmpsimd needs at least one address";
+        *error = "an agent needs at least one address";
         return false;
     }
-    dir_ = zent_test::AgentMakeTempDir("fleet-snmpsim");
+    dir_ = zent_test::AgentMakeTempDir("fleet-agent");
     if (dir_.empty()) {
         *error = "cannot create a temporary directory";
         return false;
     }
+    chmod(dir_.c_str(), 0755);
+    return program == AgentProgram::kSnmpd ? StartSnmpd(addresses, values, error)
+                                           : StartSnmpsimd(addresses, values, error);
+}
+
+bool AgentGroup::StartSnmpsimd(const std::vector<std::string>& addresses,
+                               const std::map<std::string, std::string>& values,
+                               std::string* error) {
     // snmpsimd refuses to run as root; it switches to nobody, which must be able to read
     // the data and write its index cache.
     const std::string data = dir_ + "/data";
     const std::string cache = dir_ + "/cache";
     std::filesystem::create_directories(data);
     std::filesystem::create_directories(cache);
-    chmod(dir_.c_str(), 0755);
     chmod(data.c_str(), 0755);
     const std::string file = data + "/" + kCommunity + ".snmprec";
-    std::ofstream(file) << records;
+    {
+        std::ofstream out(file);
+        for (const auto& [name, value] : values)
+            out << name << "|4|" << value << "\n";
+    }
     chmod(file.c_str(), 0644);
 
     std::vector<std::string> argv = {"/usr/bin/snmpsimd", "--data-dir=" + data,
@@ -62,13 +73,39 @@ bool SnmpsimGroup::Start(const std::vector<std::string>& addresses, const std::s
         argv.push_back("--process-user=nobody");
         argv.push_back("--process-group=nogroup");
     }
-    const std::string pidfile =
-        zent_test::AgentPidDir() + "/fleet-" + addresses.front() + "-161.pid";
-    zent_test::AgentProcess::KillLeftover(pidfile, "snmpsimd");
-    return process_.Start(argv, {}, dir_ + "/agent.log", pidfile, error);
+    return Launch(argv, {}, "snmpsimd", addresses.front(), error);
 }
 
-std::string SnmpsimGroup::LogTail() const {
+bool AgentGroup::StartSnmpd(const std::vector<std::string>& addresses,
+                            const std::map<std::string, std::string>& values, std::string* error) {
+    const std::string conf = dir_ + "/snmpd.conf";
+    {
+        std::ofstream out(conf);
+        out << "rocommunity " << kCommunity << " 127.0.0.0/8\n"
+            << "dontLogTCPWrappersConnects yes\n";
+        for (const auto& [name, value] : values)
+            out << "override " << name << " octet_str \"" << value << "\"\n";
+    }
+    const std::string persist = dir_ + "/persist";
+    std::filesystem::create_directories(persist);
+    std::string listen;
+    for (const std::string& address : addresses)
+        listen += (listen.empty() ? "udp:" : ",udp:") + address + ":161";
+    // No MIB files are read: the overrides name their objects by number.
+    return Launch(
+        {"/usr/sbin/snmpd", "-f", "-C", "-c", conf, "-Lo", "-M", "/nonexistent", "-m", "", listen},
+        {"SNMP_PERSISTENT_DIR=" + persist}, "snmpd", addresses.front(), error);
+}
+
+bool AgentGroup::Launch(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                        const std::string& program, const std::string& firstAddress,
+                        std::string* error) {
+    const std::string pidfile = zent_test::AgentPidDir() + "/fleet-" + firstAddress + "-161.pid";
+    zent_test::AgentProcess::KillLeftover(pidfile, program);
+    return process_.Start(argv, env, dir_ + "/agent.log", pidfile, error);
+}
+
+std::string AgentGroup::LogTail() const {
     std::ifstream in(dir_ + "/agent.log");
     std::stringstream all;
     all << in.rdbuf();
@@ -78,7 +115,7 @@ std::string SnmpsimGroup::LogTail() const {
     return text;
 }
 
-void SnmpsimGroup::Stop() {
+void AgentGroup::Stop() {
     process_.Stop();
     zent_test::AgentRemoveTree(dir_);
     dir_.clear();
