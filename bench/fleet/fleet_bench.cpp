@@ -6,8 +6,8 @@
 // beside braa doing one GET of the private type value on every host.
 //
 // Needs root (the agents listen on port 161). Exit status 0 when every answer was right,
-// 1 when an answer was wrong or the benchmark could not run; a missed target is reported,
-// not failed.
+// 1 when an answer was wrong or the benchmark could not run, 77 when port 161 may not be
+// bound outside CI; a missed target is reported, not failed.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -34,6 +34,9 @@
 namespace fleetbench {
 namespace {
 
+// What CTest takes as "skipped": a local run without the privilege to bind port 161.
+constexpr int kExitSkipped = 77;
+
 // One agent process serves at most this many addresses, so that the answering agents
 // spread over a few processes (and cores) like servers that work independently, and stay
 // well below the descriptor count that a select() loop can watch.
@@ -53,6 +56,7 @@ struct Options {
     int retries = 0;
     int slowMs = 1000;
     int rounds = 3;
+    int sample = 3;  // hosts of each kind probed one at a time for the sequential estimate
     bool braa = true;
     bool fallback = false;
     AgentProgram agent = AgentProgram::kSnmpd;
@@ -62,7 +66,7 @@ struct Options {
 
 const char kUsage[] =
     "usage: fleet_bench [--hosts N] [--jobs N] [--timeout S] [--retries R] [--slow-ms MS]\n"
-    "                   [--rounds K] [--no-braa] [--single-host-processes]\n"
+    "                   [--rounds K] [--sample K] [--no-braa] [--single-host-processes]\n"
     "                   [--agent snmpd|snmpsimd]\n"
     "                   [--zentctl PATH] [--plugin PATH]\n";
 
@@ -93,6 +97,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             ok = number(&options->slowMs, 0);
         else if (name == "--rounds")
             ok = number(&options->rounds, 1);
+        else if (name == "--sample")
+            ok = number(&options->sample, 0);
         else if (name == "--no-braa")
             options->braa = false;
         else if (name == "--single-host-processes")
@@ -305,6 +311,57 @@ std::string Label(const Options& options) {
            "own budget)";
 }
 
+// Sequential probing measured rather than computed: the first `options.sample` hosts of
+// each kind probed one at a time (--jobs 1), their mean time per kind scaled to the fleet's
+// mix. The fleet run's own elapsed_ms include the waits of hundreds of probes sharing the
+// processors, so their sum overstates what one probe at a time would take. Returns the
+// number of wrong answers in the sample.
+int MeasureSequentialSample(const Options& options, const std::vector<FleetHost>& fleet,
+                            double fleetSeconds, const std::string& scratch) {
+    const HostKind kinds[] = {HostKind::kYes, HostKind::kNo, HostKind::kSlow, HostKind::kSilent};
+    std::vector<FleetHost> sample;
+    std::vector<std::string> addresses;
+    std::map<std::string, HostKind> kindOf;
+    for (HostKind kind : kinds) {
+        int taken = 0;
+        for (const FleetHost& host : fleet) {
+            if (host.kind == kind && taken < options.sample) {
+                sample.push_back(host);
+                addresses.push_back(host.address);
+                kindOf[host.address] = kind;
+                ++taken;
+            }
+        }
+    }
+    Options oneAtATime = options;
+    oneAtATime.jobs = 1;
+    const ProbeRun run = RunProbe(oneAtATime, addresses, scratch);
+    std::map<HostKind, long long> sumMs;
+    std::map<HostKind, int> probes;
+    for (const ProbeLine& line : run.lines) {
+        const auto found = kindOf.find(line.host);
+        if (found == kindOf.end())
+            continue;
+        sumMs[found->second] += std::max(0L, line.elapsedMs);
+        ++probes[found->second];
+    }
+    double estimate = 0;
+    std::printf("  sequential probing measured on a sample (%d of each kind, --jobs 1, %.1f s):",
+                options.sample, run.wallSeconds);
+    for (HostKind kind : kinds) {
+        if (probes[kind] == 0)
+            continue;
+        const double meanMs = static_cast<double>(sumMs[kind]) / probes[kind];
+        estimate += meanMs / 1000 * static_cast<double>(AddressesOf(fleet, kind).size());
+        std::printf(" %s %.0f ms", KindName(kind), meanMs);
+    }
+    std::printf(
+        "\n  sequential probing estimated from the sample %.1f s; sequential / fleet %.1fx "
+        "(target >= 50x) %s\n",
+        estimate, estimate / fleetSeconds, Verdict(estimate / fleetSeconds >= 50));
+    return CheckAnswers(sample, run);
+}
+
 // The whole fleet, probed once. Returns the number of wrong answers.
 int MeasureFleet(const Options& options, const std::vector<FleetHost>& fleet,
                  const std::string& scratch) {
@@ -344,7 +401,10 @@ int MeasureFleet(const Options& options, const std::vector<FleetHost>& fleet,
             "all their peaks\n",
             static_cast<double>(run.peakRssKb) / 1024, static_cast<double>(run.sumRssKb) / 1024);
     }
-    return CheckAnswers(fleet, run);
+    int wrong = CheckAnswers(fleet, run);
+    if (options.sample > 0 && run.wallSeconds > 0)
+        wrong += MeasureSequentialSample(options, fleet, run.wallSeconds, scratch);
+    return wrong;
 }
 
 // The prompt agents only: the probe against braa's GET of the private value, best of
@@ -405,7 +465,7 @@ int Run(const Options& options) {
     bool denied = false;
     if (!zent_test::AgentPortAvailable(fleet.front().address, &why, &denied)) {
         std::fprintf(stderr, "fleet_bench: %s\n", why.c_str());
-        return 1;
+        return denied && !zent_test::AgentRunningInCi() ? kExitSkipped : 1;
     }
     // A console environment as the plug-in meets it in the console: WIN.INI naming the
     // console INI file, which the plug-in reads on every call. zentctl inherits the prefix.
