@@ -55,7 +55,7 @@ struct Options {
     int timeout = 2;
     int retries = 0;
     int slowMs = 1000;
-    int rounds = 3;
+    int rounds = 5;
     int sample = 3;  // hosts of each kind probed one at a time for the sequential estimate
     bool braa = true;
     bool fallback = false;
@@ -421,8 +421,8 @@ int MeasureAgainstBraa(const Options& options, const std::vector<FleetHost>& fle
     }
     std::printf("\n%zu promptly answering agents: %s beside braa (one GET each)\n", prompt.size(),
                 Label(options).c_str());
-    double bestOurs = 0;
-    double bestBraa = 0;
+    std::vector<double> oursTimes;
+    std::vector<double> braaTimes;
     int wrong = 0;
     for (int round = 0; round < options.rounds; ++round) {
         const ProbeRun ours = RunProbe(options, addresses, scratch);
@@ -445,15 +445,23 @@ int MeasureAgainstBraa(const Options& options, const std::vector<FleetHost>& fle
         }
         const int oursWrong = round == 0 ? CheckAnswers(prompt, ours) : 0;
         wrong += braaWrong + oursWrong;
-        bestOurs = round == 0 ? ours.wallSeconds : std::min(bestOurs, ours.wallSeconds);
-        bestBraa = round == 0 ? braa.run.wallSeconds : std::min(bestBraa, braa.run.wallSeconds);
+        oursTimes.push_back(ours.wallSeconds);
+        braaTimes.push_back(braa.run.wallSeconds);
     }
-    if (bestBraa > 0) {
+    std::sort(oursTimes.begin(), oursTimes.end());
+    std::sort(braaTimes.begin(), braaTimes.end());
+    const double bestOurs = oursTimes.front();
+    const double bestBraa = braaTimes.front();
+    const double medianOurs = oursTimes[oursTimes.size() / 2];
+    const double medianBraa = braaTimes[braaTimes.size() / 2];
+    if (bestBraa > 0 && medianBraa > 0) {
         const double ratio = bestOurs / bestBraa;
         std::printf(
             "  best of %d: zentctl %.3f s, braa %.3f s; zentctl / braa %.2fx (target <= 2.00x) "
             "%s\n",
             options.rounds, bestOurs, bestBraa, ratio, Verdict(ratio <= 2.0));
+        std::printf("  median: zentctl %.3f s, braa %.3f s; zentctl / braa %.2fx\n", medianOurs,
+                    medianBraa, medianOurs / medianBraa);
     }
     return wrong;
 }
