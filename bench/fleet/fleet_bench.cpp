@@ -103,11 +103,11 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             options->braa = false;
         else if (name == "--single-host-processes")
             options->fallback = true;
-        else if (name == "--agent" && hasValue && std::strcmp(argv[i + 1], "snmpd") == 0)
-            options->agent = AgentProgram::kSnmpd, ++i;
-        else if (name == "--agent" && hasValue && std::strcmp(argv[i + 1], "snmpsimd") == 0)
-            options->agent = AgentProgram::kSnmpsimd, ++i;
-        else if (name == "--zentctl" && hasValue)
+        else if (name == "--agent" && hasValue) {
+            const std::string program = argv[++i];
+            options->agent = program == "snmpsimd" ? AgentProgram::kSnmpsimd : AgentProgram::kSnmpd;
+            ok = program == "snmpd" || program == "snmpsimd";
+        } else if (name == "--zentctl" && hasValue)
             options->zentctl = argv[++i];
         else if (name == "--plugin" && hasValue)
             options->plugin = argv[++i];
@@ -118,8 +118,9 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             return false;
         }
     }
+    // zentctl takes at most 4,096 jobs.
     if (options->jobs == 0)
-        options->jobs = std::max(1, options->hosts / 2);
+        options->jobs = std::clamp(options->hosts / 2, 1, 4096);
     return true;
 }
 
