@@ -488,6 +488,9 @@ int Run(const Options& options) {
         std::printf("this zentctl has no fleet form of probe (--hosts, --jobs): falling back\n");
         effective.fallback = true;
     }
+    // One at a time, a silent host costs the plug-in's whole budget (80 s) in that form.
+    if (effective.fallback)
+        effective.sample = std::min(effective.sample, 1);
 
     std::printf("fleet of %d hosts on 127.1.0.1 and up:", options.hosts);
     for (HostKind kind : {HostKind::kYes, HostKind::kNo, HostKind::kSlow, HostKind::kSilent})
