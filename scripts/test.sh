@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: a plain build, then the
-# same suite under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target
-# for a bounded number of inputs.
+# same suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the concurrency
+# tests under ThreadSanitizer, then each fuzz target for a bounded number of inputs.
 #   ZENT_TEST_QUICK=1  runs the plain build only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +26,11 @@ run_suite build
 if [ "${ZENT_TEST_QUICK:-0}" != 1 ]; then
   configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DZENT_SANITIZE=ON -DZENT_BUILD_BENCH=OFF
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan
+  # Only what runs many probes in one process: a small build, and quick to run.
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENT_SANITIZE_THREAD=ON \
+    -DZENT_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-tsan -j "$jobs" --target zentctl_concurrency_test
+  (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout 600 -L concurrency)
   # Run through bash, so that a lost run bit cannot skip the fuzzing.
   bash scripts/fuzz.sh
 fi

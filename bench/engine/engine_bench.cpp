@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/engine/netsnmp_get.h"
+#include "bench/support/thread_cpu.h"
 #include "snmplib/coder/snmp_coder.h"
 #include "snmplib/engine/snmp_engine.h"
 #include "tests/support/agent_peers.h"
@@ -43,6 +44,7 @@ void BM_EngineGet(benchmark::State& state) {
     target.communityLength = 6;
     int answers = 0;
     SnmpCallback callback{&Answered, reinterpret_cast<DWORD_PTR>(&answers)};
+    const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
     for (auto _ : state) {
         SnmpPdu* request = nullptr;
         nms_snmp_make_request(SNMP_PDU_GET, nullptr, &request);
@@ -54,6 +56,7 @@ void BM_EngineGet(benchmark::State& state) {
             break;
         }
     }
+    benchsupport::report_thread_cpu(state, cpu);
     nms_snmp_close(&endpoint);
     WSACleanup();
     state.counters["answers"] = answers;
@@ -65,10 +68,12 @@ void BM_NetSnmpGet(benchmark::State& state) {
         state.SkipWithError("cannot open a Net-SNMP session");
         return;
     }
+    const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
     for (auto _ : state) {
         if (!enginebench::netsnmp_get(session, kOid))
             state.SkipWithError("no answer");
     }
+    benchsupport::report_thread_cpu(state, cpu);
     benchsupport::netsnmp_session_close(session);
 }
 
@@ -80,11 +85,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
+        {
             times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            cpu_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times_;
+    std::map<std::string, double> cpu_;
 };
+
+const char* Verdict(bool met) {
+    return met ? "PASS" : "MISS";
+}
 
 }  // namespace
 
@@ -104,12 +117,22 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double ours = reporter.times_["BM_EngineGet/min_time:2.000"];
-    double theirs = reporter.times_["BM_NetSnmpGet/min_time:2.000"];
-    if (ours > 0 && theirs > 0)
-        std::printf(
-            "GET round trip: engine %.1f us, Net-SNMP %.1f us, ratio %.2fx (target <= 1.10x)\n",
-            ours, theirs, ours / theirs);
+    const std::string oursName = "BM_EngineGet/min_time:2.000";
+    const std::string theirsName = "BM_NetSnmpGet/min_time:2.000";
+    const double ours = reporter.times_[oursName];
+    const double theirs = reporter.times_[theirsName];
+    const double oursCpu = reporter.cpu_[oursName];
+    const double theirsCpu = reporter.cpu_[theirsName];
+    if (ours > 0 && theirs > 0 && oursCpu > 0 && theirsCpu > 0) {
+        const double wallRatio = ours / theirs;
+        const double cpuRatio = oursCpu / theirsCpu;
+        std::printf("GET round trip, wall time: engine %.1f us, Net-SNMP %.1f us, ratio %.2fx "
+                    "(target <= 0.90x) %s\n",
+                    ours, theirs, wallRatio, Verdict(wallRatio <= 0.90));
+        std::printf("GET round trip, CPU time of the calling thread: engine %.1f us, Net-SNMP "
+                    "%.1f us, ratio %.2fx (target <= 0.50x) %s\n",
+                    oursCpu, theirsCpu, cpuRatio, Verdict(cpuRatio <= 0.50));
+    }
     agent.Stop();
     return 0;
 }

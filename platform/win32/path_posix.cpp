@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <dirent.h>
@@ -120,6 +122,65 @@ std::string MapComponents(std::string base, const std::vector<std::string>& part
     return base;
 }
 
+// The prefix directory as the environment names it, without creating anything.
+std::string PrefixPath() {
+    const char* env = std::getenv("ZENT_PREFIX");
+    std::string prefix = (env && *env) ? std::string(env) : HomeDir() + "/.zent";
+    while (prefix.size() > 1 && prefix.back() == '/') {
+        prefix.pop_back();
+    }
+    return prefix;
+}
+
+// Host paths found before, by prefix and full Windows path. Settings are looked up
+// through profile files many times a second, and matching each component of a name
+// without regard to case costs a file-system look-up or a directory read per component. A
+// remembered path is used only while something still exists under it, so a renamed or
+// removed file or drive is looked up afresh.
+class MappedPaths {
+  public:
+    // The remembered path, unchecked; "" when there is none.
+    std::string Recall(const std::string& key) {
+        std::lock_guard<std::mutex> hold(lock_);
+        const auto it = paths_.find(key);
+        return it == paths_.end() ? std::string() : it->second;
+    }
+
+    std::string Find(const std::string& key) {
+        const std::string mapped = Recall(key);
+        if (mapped.empty()) {
+            return mapped;
+        }
+        if (!Exists(mapped)) {
+            std::lock_guard<std::mutex> hold(lock_);
+            paths_.erase(key);
+            return std::string();
+        }
+        return mapped;
+    }
+
+    void Keep(const std::string& key, const std::string& mapped) {
+        if (!Exists(mapped)) {
+            return;  // names below a missing one are not worth keeping
+        }
+        std::lock_guard<std::mutex> hold(lock_);
+        if (paths_.size() >= kMaxPaths) {
+            paths_.clear();
+        }
+        paths_[key] = mapped;
+    }
+
+  private:
+    static constexpr std::size_t kMaxPaths = 256;
+    std::mutex lock_;
+    std::unordered_map<std::string, std::string> paths_;
+};
+
+MappedPaths& TheMappedPaths() {
+    static MappedPaths* paths = new MappedPaths;  // never destroyed: used during exit
+    return *paths;
+}
+
 bool EndsWithSeparator(const char* path) {
     size_t n = std::strlen(path);
     return n > 0 && (path[n - 1] == '\\' || path[n - 1] == '/');
@@ -141,11 +202,7 @@ bool ChangeDirectory(const std::string& path) {
 }  // namespace zent_host
 
 std::string ZentPrefixDir() {
-    const char* env = std::getenv("ZENT_PREFIX");
-    std::string prefix = (env && *env) ? std::string(env) : HomeDir() + "/.zent";
-    while (prefix.size() > 1 && prefix.back() == '/') {
-        prefix.pop_back();
-    }
+    const std::string prefix = PrefixPath();
     const std::string windows = prefix + "/drive_c/windows";
     if (!zent_host::IsDirectory(windows)) {
         MakeDirs(windows);
@@ -179,21 +236,48 @@ std::string ZentDriveRoot(char letter) {
     return std::string();
 }
 
-std::string ZentHostPath(const char* windowsPath) {
+namespace {
+
+// The full Windows path of `windowsPath` (under a drive), or false when it has none.
+bool FullWindowsPath(const char* windowsPath, char (&full)[4 * MAX_PATH]) {
     if (!windowsPath || !*windowsPath) {
-        return std::string();
+        return false;
     }
     const auto isSep = [](char c) { return c == '\\' || c == '/'; };
     if (isSep(windowsPath[0]) && isSep(windowsPath[1])) {
-        return std::string();  // \\server\share or //server/share: a network path
+        return false;  // \\server\share or //server/share: a network path
     }
     // Every other name, relative or rooted, resolves through the Windows current
     // directory to a path under a drive, and ".." stops at that drive's root: a Windows
     // path never reaches the host's own file system.
-    char full[4 * MAX_PATH];
     DWORD n = GetFullPathNameA(windowsPath, sizeof full, full, nullptr);
-    if (n == 0 || n >= sizeof full || full[1] != ':') {
+    return n != 0 && n < sizeof full && full[1] == ':';
+}
+
+}  // namespace
+
+std::string zent_host::HostPathRemembered(const char* windowsPath, bool* remembered) {
+    *remembered = false;
+    char full[4 * MAX_PATH];
+    if (!FullWindowsPath(windowsPath, full)) {
         return std::string();
+    }
+    std::string known = TheMappedPaths().Recall(PrefixPath() + '\n' + full);
+    if (!known.empty()) {
+        *remembered = true;
+        return known;
+    }
+    return ZentHostPath(windowsPath);
+}
+
+std::string ZentHostPath(const char* windowsPath) {
+    char full[4 * MAX_PATH];
+    if (!FullWindowsPath(windowsPath, full)) {
+        return std::string();
+    }
+    const std::string key = PrefixPath() + '\n' + full;
+    if (std::string known = TheMappedPaths().Find(key); !known.empty()) {
+        return known;
     }
     std::string root = ZentDriveRoot(full[0]);
     if (root.empty()) {
@@ -203,6 +287,7 @@ std::string ZentHostPath(const char* windowsPath) {
     if (EndsWithSeparator(full) && mapped.back() != '/') {
         mapped += '/';
     }
+    TheMappedPaths().Keep(key, mapped);
     return mapped;
 }
 

@@ -8,3 +8,7 @@ int _getpid();
 
 // The same id as a DWORD.
 DWORD GetCurrentProcessId();
+
+// Raises this process's limit on open descriptors (sockets and files) towards `wanted`,
+// as far as the hard limit allows, never lowering it. Returns the limit now in force.
+unsigned long ZentRaiseDescriptorLimit(unsigned long wanted);

@@ -8,150 +8,57 @@
 #include <string_view>
 #include <vector>
 
-#include <strings.h>
-
+#include "platform/win32/host_fs.h"
 #include "platform/win32/path.h"
+#include "platform/win32/profile_cache.h"
 #include "platform/win32/profile_store.h"
+#include "platform/win32/profile_text.h"
 
 namespace {
 
+using zent_profile::Classify;
+using zent_profile::IniText;
+using zent_profile::kBlanks;
+using zent_profile::Line;
+using zent_profile::SameName;
+using zent_profile::Trim;
+
 // Lower case, so that a WIN.INI created here is the win.ini that the layout names.
 constexpr const char* kWinIni = "win.ini";
-constexpr std::string_view kBlanks = " \t\r\v\f";
-// Editors that save UTF-8 may start the file with this mark; it is not part of the
-// first line.
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-std::string_view Trim(std::string_view s) {
-    size_t first = s.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    size_t last = s.find_last_not_of(kBlanks);
-    return s.substr(first, last - first + 1);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-// One line of an INI file as it was read (without its line end), and what it is.
-struct Line {
-    enum Kind { kOther, kSection, kKey } kind = kOther;
-    std::string text;
-    std::string name;   // section or key name, trimmed
-    std::string value;  // key value, trimmed and unquoted
-};
-
-Line Classify(std::string text) {
-    Line line;
-    line.text = std::move(text);
-    std::string_view t = Trim(line.text);
-    if (t.empty() || t[0] == ';') {
-        return line;
-    }
-    if (t[0] == '[') {
-        size_t close = t.find(']');
-        line.kind = Line::kSection;
-        line.name =
-            Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
-        return line;
-    }
-    size_t eq = t.find('=');
-    if (eq == std::string_view::npos) {
-        return line;  // not a key: kept as it is, invisible to look-ups
-    }
-    line.kind = Line::kKey;
-    line.name = Trim(t.substr(0, eq));
-    std::string_view v = Trim(t.substr(eq + 1));
-    if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) {
-        v = v.substr(1, v.size() - 2);
-    }
-    line.value = v;
-    return line;
-}
-
-// An INI file split into lines, remembering its line-end style so a rewrite keeps it.
-struct IniText {
-    std::vector<Line> lines;
-    bool crlf = false;
-    bool bom = false;  // the file starts with a UTF-8 byte-order mark, kept on rewrite
-
-    explicit IniText(const std::string& text) {
-        size_t at = 0;
-        if (text.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0) {
-            bom = true;
-            at = kUtf8Bom.size();
-        }
-        while (at < text.size()) {
-            size_t nl = text.find('\n', at);
-            size_t end = nl == std::string::npos ? text.size() : nl;
-            std::string raw = text.substr(at, end - at);
-            if (!raw.empty() && raw.back() == '\r') {
-                raw.pop_back();
-                if (lines.empty()) {
-                    crlf = true;
-                }
-            }
-            lines.push_back(Classify(std::move(raw)));
-            at = end + 1;
-        }
-    }
-
-    // Index of the first header of `section`, or -1.
-    long FindSection(std::string_view section, size_t from = 0) const {
-        for (size_t i = from; i < lines.size(); ++i) {
-            if (lines[i].kind == Line::kSection && SameName(lines[i].name, section)) {
-                return static_cast<long>(i);
-            }
-        }
-        return -1;
-    }
-
-    // One past the last line of the section whose header is at `header`.
-    size_t SectionEnd(size_t header) const {
-        size_t i = header + 1;
-        while (i < lines.size() && lines[i].kind != Line::kSection) {
-            ++i;
-        }
-        return i;
-    }
-
-    const Line* FindKey(std::string_view section, std::string_view key) const {
-        long header = FindSection(section);
-        if (header < 0) {
-            return nullptr;
-        }
-        // The end is found once: re-finding it on every step makes a look-up quadratic.
-        const size_t end = SectionEnd(header);
-        for (size_t i = header + 1; i < end; ++i) {
-            if (lines[i].kind == Line::kKey && SameName(lines[i].name, key)) {
-                return &lines[i];
-            }
-        }
-        return nullptr;
-    }
-
-    std::string Join() const {
-        const char* eol = crlf ? "\r\n" : "\n";
-        std::string out = bom ? std::string(kUtf8Bom) : std::string();
-        for (const auto& line : lines) {
-            out += line.text;
-            out += eol;
-        }
-        return out;
-    }
-};
-
-// The host path of a profile file: a bare name lives in the Windows directory.
-std::string ProfileHostPath(const char* fileName) {
+// The Windows path of a profile file: a bare name lives in the Windows directory.
+std::string ProfileWindowsPath(const char* fileName) {
     if (!fileName || !*fileName) {
         return std::string();
     }
     if (!std::strpbrk(fileName, "\\/:")) {
-        return ZentHostPath((std::string("C:\\WINDOWS\\") + fileName).c_str());
+        return std::string("C:\\WINDOWS\\") + fileName;
     }
-    return ZentHostPath(fileName);
+    return fileName;
+}
+
+// The host path of a profile file.
+std::string ProfileHostPath(const char* fileName) {
+    const std::string windowsPath = ProfileWindowsPath(fileName);
+    return windowsPath.empty() ? std::string() : ZentHostPath(windowsPath.c_str());
+}
+
+// The profile file as it is now, parsed. Settings are read many times a second, so a host
+// path found before is tried first and checked by the read itself.
+std::shared_ptr<const IniText> ReadProfile(const char* fileName) {
+    const std::string windowsPath = ProfileWindowsPath(fileName);
+    if (windowsPath.empty()) {
+        return zent_profile::ReadIni(std::string());
+    }
+    bool remembered = false;
+    const std::string path = zent_host::HostPathRemembered(windowsPath.c_str(), &remembered);
+    bool found = false;
+    auto ini = zent_profile::ReadIni(path, &found);
+    if (!found && remembered) {
+        // Renamed or removed since: look the name up again.
+        ini = zent_profile::ReadIni(ZentHostPath(windowsPath.c_str()));
+    }
+    return ini;
 }
 
 DWORD CopyValue(std::string_view value, LPSTR buffer, DWORD size) {
@@ -216,12 +123,8 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
     if (!buffer || size == 0) {
         return 0;
     }
-    std::string text;
-    const std::string path = ProfileHostPath(fileName);
-    if (path.empty() || zent_profile::ReadWholeFile(path, &text) != zent_profile::ReadResult::kOk) {
-        text.clear();
-    }
-    const IniText ini(text);
+    const auto parsed = ReadProfile(fileName);
+    const IniText& ini = *parsed;
     // Names are compared as the file holds them: without surrounding blanks.
     const std::string_view sectionName = section ? Trim(section) : std::string_view();
     const std::string_view keyName = key ? Trim(key) : std::string_view();
@@ -257,13 +160,8 @@ DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR
     if (!buffer || size == 0) {
         return 0;
     }
-    std::string text;
-    const std::string path = ProfileHostPath(fileName);
-    if (!section || path.empty() ||
-        zent_profile::ReadWholeFile(path, &text) != zent_profile::ReadResult::kOk) {
-        text.clear();
-    }
-    const IniText ini(text);
+    const auto parsed = section ? ReadProfile(fileName) : zent_profile::ReadIni(std::string());
+    const IniText& ini = *parsed;
     std::vector<std::string> pairs;
     if (section) {
         const long header = ini.FindSection(Trim(section));
@@ -357,7 +255,10 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         (void)exists;
         return true;
     };
-    return zent_profile::UpdateFile(path, edit) ? TRUE : FALSE;
+    const bool written = zent_profile::UpdateFile(path, edit);
+    // Even a failed update may have replaced the file before it failed.
+    zent_profile::ForgetIni(path);
+    return written ? TRUE : FALSE;
 }
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) {

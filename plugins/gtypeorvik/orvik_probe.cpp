@@ -13,20 +13,24 @@ std::string Counted(int instances) {
     return instances == 1 ? "1 row" : std::to_string(instances) + " rows";
 }
 
+std::string RowsRead(int rows) {
+    return rows == 1 ? "1 row read" : std::to_string(rows) + " rows read";
+}
+
 // How the count was reached, for people reading zentctl's output.
-std::string Reason(int instances, const OrvikTrace& trace) {
+std::string Reason(int instances, int rowsRead, const OrvikTrace& trace) {
     std::string reason;
     if (instances > 0) {
         reason = Counted(instances) + " of table " + kOrvikTable +
                  (instances == 1 ? " holds \"" : " hold \"") + kOrvikType + "\" in column " +
-                 kOrvikRowpos;
+                 kOrvikRowpos + " (" + RowsRead(rowsRead) + ")";
     } else if (instances == 0) {
         reason = std::string("no row of table ") + kOrvikTable + " holds \"" + kOrvikType +
-                 "\" in column " + kOrvikRowpos;
+                 "\" in column " + kOrvikRowpos + " (" + RowsRead(rowsRead) + ")";
     } else {
         reason = std::string("table ") + kOrvikTable +
                  " could not be read: " + SnmpTxCodeText(instances) + " (" +
-                 std::to_string(instances) + ")";
+                 std::to_string(instances) + ") after " + RowsRead(rowsRead);
     }
     if (!trace.IsOpen() && !trace.OpenFailure().IsEmpty()) {
         reason += "; trace not written (" + std::string(trace.OpenFailure()) + ")";
@@ -68,6 +72,7 @@ ProbeOutcome OrvikProbe(const ProbeRequest& request, const ProbeSettings& settin
     cellKeys.AddTail(kOrvikRowpos);
     const int instances = table->FindColumnValues(&cellKeys, rowpos, type, &values);
     trace.ResultLine(instances, rowpos, type, table.get());
+    const int rowsRead = table->GetRowCount();
 
     // The table points into the host manager: it goes first.
     table.reset();
@@ -76,5 +81,5 @@ ProbeOutcome OrvikProbe(const ProbeRequest& request, const ProbeSettings& settin
     // A negative count is a failure, never a match.
     const bool yes = instances > 0;
     trace.Verdict(yes);
-    return {yes ? ZENT_YES : ZENT_NO, Reason(instances, trace)};
+    return {yes ? ZENT_YES : ZENT_NO, Reason(instances, rowsRead, trace)};
 }

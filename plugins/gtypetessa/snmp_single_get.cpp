@@ -21,6 +21,12 @@ SnmpSingleGet::~SnmpSingleGet() {
 void SnmpSingleGet::Answer(LONG status, SnmpTarget*, SnmpRequestContext*, SnmpPdu* response,
                            DWORD_PTR user) {
     auto* self = reinterpret_cast<SnmpSingleGet*>(user);
+    if (status == NMS_SNMP_OK && response != nullptr) {
+        self->agentError = response->errorStatus;
+        if (response->first != nullptr && response->first->value.type == SNMP_TYPE_NO_SUCH_NAME) {
+            self->agentError = SNMP_ERR_NOSUCHNAME;
+        }
+    }
     if (status == NMS_SNMP_OK && response != nullptr && response->first != nullptr) {
         char* text = nullptr;
         // A name the agent does not know carries the noSuchName marker, which has no

@@ -22,10 +22,16 @@ class SnmpSingleGet : public SnmpVariable {
     // value that has a text form, such as a name it does not know).
     virtual int GetResult(CString& text);
 
+    // The error the agent gave with its answer (SNMP_ERR_NOSUCHNAME for a name it does
+    // not know), SNMP_ERR_NOERROR when it gave none or did not answer. For people only:
+    // the answer is decided from GetResult.
+    LONG AgentError() const { return agentError; }
+
   private:
     static void Answer(LONG status, SnmpTarget* target, SnmpRequestContext* context,
                        SnmpPdu* response, DWORD_PTR user);
 
     SnmpQuery* query = nullptr;
     int result = 0;
+    LONG agentError = 0;
 };

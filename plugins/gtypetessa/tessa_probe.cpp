@@ -5,6 +5,8 @@
 #include <string>
 
 #include "plugins/gtypetessa/snmp_single_get.h"
+#include "snmplib/coder/snmp_pdu.h"
+#include "snmplib/query/query_status.h"
 
 namespace {
 
@@ -18,15 +20,52 @@ std::string Quoted(const CString& text) {
     return "\"" + text.str() + "\"";
 }
 
-std::string Status(int status) {
-    switch (status) {
-        case QUERY_ERR_NO_ANSWER:
-            return "no answer";
-        case QUERY_ERR_ADD_NAME:
-            return "name refused";
+const char* ErrorStatusName(LONG error) {
+    switch (error) {
+        case SNMP_ERR_TOOBIG:
+            return "tooBig";
+        case SNMP_ERR_NOSUCHNAME:
+            return "noSuchName";
+        case SNMP_ERR_BADVALUE:
+            return "badValue";
+        case SNMP_ERR_READONLY:
+            return "readOnly";
+        case SNMP_ERR_GENERR:
+            return "genErr";
         default:
-            return "failed with " + std::to_string(status);
+            return "unknown";
     }
+}
+
+// How a GET that gave no usable text ended.
+std::string Failure(const char* what, int status, const SnmpSingleGet& get, HostMgt& host) {
+    const std::string subject = what;
+    switch (status) {
+        case 0:
+            break;
+        case QUERY_ERR_NO_ANSWER: {
+            const int sends = host.Retries() + 1;
+            return subject + ": no answer after " + std::to_string(sends) +
+                   (sends == 1 ? " send" : " sends");
+        }
+        case QUERY_ERR_ADD_NAME:
+            return subject + ": name refused";
+        default:
+            // The engine has nowhere to send to when the host's address is unknown.
+            if (host.ReadTarget() == nullptr || host.ReadTarget()->address == 0) {
+                return subject + ": not sent, the host has no address";
+            }
+            return subject + ": failed with " + std::to_string(status);
+    }
+    const LONG error = get.AgentError();
+    if (error == SNMP_ERR_NOSUCHNAME) {
+        return subject + " empty (noSuchName: the agent does not know it)";
+    }
+    if (error != SNMP_ERR_NOERROR) {
+        return subject + " empty (the agent answered error status " + ErrorStatusName(error) +
+               " (" + std::to_string(error) + "))";
+    }
+    return subject + " empty";
 }
 
 }  // namespace
@@ -45,8 +84,7 @@ ProbeOutcome AskTessa(HostMgt& host) {
         }
         return {ZENT_NO, "private type value is " + Quoted(typeValue) + ", not \"4\""};
     }
-    const std::string first =
-        typeStatus != 0 ? "private type value: " + Status(typeStatus) : "no private type value";
+    const std::string first = Failure("private type value", typeStatus, *get, host);
     get.reset();
 
     const CString descrOid = CString(kSystemBase) + kInstanceSuffix;
@@ -56,11 +94,8 @@ ProbeOutcome AskTessa(HostMgt& host) {
     }
     CString description;
     const int descrStatus = get->GetResult(description);
-    if (descrStatus != 0) {
-        return {ZENT_ERROR, first + "; system description: " + Status(descrStatus)};
-    }
-    if (description.IsEmpty()) {
-        return {ZENT_ERROR, first + "; system description empty or missing"};
+    if (descrStatus != 0 || description.IsEmpty()) {
+        return {ZENT_ERROR, first + "; " + Failure("system description", descrStatus, *get, host)};
     }
     if (description.Find(kTessaWord) >= 0) {
         return {ZENT_YES,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "snmplib/text/decimal_text.h"
 #include "snmplib/text/snmp_engine_status.h"
 
 namespace {
@@ -75,15 +76,24 @@ LONG nms_snmp_oid_to_text(const DWORD* components, WORD count, char* text,
     text[0] = '\0';
     if (components == nullptr && count != 0)
         return NMS_SNMP_ERR_GENERIC;
-    DWORD used = 0;
+    char* at = text;
+    const char* const end = text + textSize;
     for (WORD i = 0; i < count; ++i) {
-        int written = std::snprintf(text + used, textSize - used, i + 1 < count ? "%u." : "%u",
-                                    static_cast<unsigned>(components[i]));
-        if (written < 0 || static_cast<DWORD>(written) >= textSize - used) {
+        char digits[snmptext::kDecimalMax];
+        const char* digitsEnd =
+            snmptext::WriteDecimal(digits, static_cast<unsigned long long>(components[i]));
+        const auto length = static_cast<std::size_t>(digitsEnd - digits);
+        // The component, its dot when another follows, and the final NUL must all fit.
+        const std::size_t needed = length + (i + 1 < count ? 1 : 0) + 1;
+        if (static_cast<std::size_t>(end - at) < needed) {
             text[0] = '\0';
             return NMS_SNMP_ERR_GENERIC;
         }
-        used += static_cast<DWORD>(written);
+        std::memcpy(at, digits, length);
+        at += length;
+        if (i + 1 < count)
+            *at++ = '.';
     }
+    *at = '\0';
     return NMS_SNMP_OK;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/winsock/winsock.h"
+#include "snmplib/text/decimal_text.h"
 #include "snmplib/text/oid_text.h"
 #include "snmplib/text/snmp_engine_status.h"
 #include "snmplib/text/snmp_text_settings.h"
@@ -216,9 +217,9 @@ LONG EmitTicks(DWORD ticks, char** out) {
     return EmitText(text, out);
 }
 
-LONG EmitNumber(const char* format, long long number, char** out) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, number);
+LONG EmitNumber(long long number, char** out) {
+    char text[snmptext::kDecimalMax + 1];
+    *snmptext::WriteDecimal(text, number) = '\0';
     return EmitText(text, out);
 }
 
@@ -248,10 +249,10 @@ LONG ToTextByKind(const SnmpValue* value, LONG kind, char** out) {
                 return NMS_SNMP_ERR_BAD_TEXT;
             return EmitOctets(value->octets, out);
         case SNMP_KIND_INTEGER:
-            return EmitNumber("%lld", value->signedValue, out);
+            return EmitNumber(value->signedValue, out);
         case SNMP_KIND_COUNTER:
         case SNMP_KIND_GAUGE:
-            return EmitNumber("%lld", value->unsignedValue, out);
+            return EmitNumber(value->unsignedValue, out);
         default:  // 8 (input only) and anything outside 0..11
             return NMS_SNMP_ERR_VALUE_TYPE;
     }
@@ -260,7 +261,7 @@ LONG ToTextByKind(const SnmpValue* value, LONG kind, char** out) {
 LONG ToTextByType(const SnmpValue* value, char** out) {
     switch (value->type) {
         case SNMP_TYPE_INTEGER:
-            return EmitNumber("%lld", value->signedValue, out);
+            return EmitNumber(value->signedValue, out);
         case SNMP_TYPE_OCTET_STRING:
         case SNMP_TYPE_OCTET_STRING_CONSTRUCTED:
         case SNMP_TYPE_OPAQUE:
@@ -279,7 +280,7 @@ LONG ToTextByType(const SnmpValue* value, char** out) {
             return EmitAddress(value, out);
         case SNMP_TYPE_COUNTER:
         case SNMP_TYPE_GAUGE:
-            return EmitNumber("%lld", value->unsignedValue, out);
+            return EmitNumber(value->unsignedValue, out);
         case SNMP_TYPE_TIMETICKS:
             return EmitTicks(static_cast<DWORD>(value->signedValue), out);
         default:  // the noSuchName marker and unknown types have no text

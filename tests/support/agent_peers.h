@@ -14,6 +14,9 @@
 //   127.0.0.25 - 127.0.0.29  table reader and transaction suites (snmplib/query)
 //   127.0.0.40 - 127.0.0.44  the probe benchmark (bench/probe)
 //   127.0.0.45 - 127.0.0.49  the table walk benchmark (bench/orvik)
+//   127.0.0.50 - 127.0.0.54  zentctl probe over many hosts (tools/zentctl): snmpsimd on .50,
+//                            nothing on .51 (a silent host); concurrent probes in one
+//                            process: snmpsimd on .53, nothing on .54
 //   127.0.0.30 - 127.0.0.39  event client and traps: the scripted event daemon (TCP and UDP
 //                            on ports of the system's choice) on .30, nothing on .31 (a
 //                            refused connection), snmptrapd on .32 (UDP 162), snmpd on .33,

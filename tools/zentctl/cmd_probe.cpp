@@ -16,12 +16,17 @@
 #include "tools/zentctl/commands.h"
 #include "tools/zentctl/exit_codes.h"
 #include "tools/zentctl/json_writer.h"
+#include "tools/zentctl/probe_fleet.h"
+#include "tools/zentctl/probe_plugin.h"
 
 namespace zentctl {
 
 const char kProbeHelp[] =
     "Usage: zentctl [--prefix DIR] probe PLUGIN HOST [--address A] [--community C]\n"
     "                                    [--set-community C] [--explain] [--json]\n"
+    "       zentctl [--prefix DIR] probe PLUGIN [HOST...] [--hosts FILE] [--jobs N]\n"
+    "                                    [--json | --csv] [--timeout S] [--retries N]\n"
+    "                                    [--community C] [--set-community C]\n"
     "\n"
     "Loads the probe plug-in PLUGIN, calls its ZENTIsMyType with a server record built\n"
     "from HOST and the options, as the console does, and prints the answer (yes, no or\n"
@@ -47,7 +52,37 @@ const char kProbeHelp[] =
     "\n"
     "Exit status: 0 yes, 10 no, 11 error (the plug-in could not decide); 5 when the\n"
     "plug-in cannot be loaded, lacks ZENTIsMyType or answers outside 0..2; 2 for a usage\n"
-    "error (a text longer than its field in the record included).\n";
+    "error (a text longer than its field in the record included).\n"
+    "\n"
+    "Many hosts (the fleet form: any number of hosts other than one, or --hosts, --jobs\n"
+    "or --csv): the hosts come from the arguments, from --hosts FILE (- for standard\n"
+    "input), or from standard input when no host is named and it is not a terminal. A\n"
+    "host list has one host per line, `HOST [ADDRESS [COMMUNITY]]` separated by blanks;\n"
+    "'#' starts a comment; a community column overrides --community. The hosts are\n"
+    "probed concurrently, each on its own, so a silent host costs its own time-out only.\n"
+    "For gtypetessa and gtypeorvik zentctl runs the kit's own copy of the plug-in's\n"
+    "decision, which gives the reason for each answer (ORVIK then writes no trace); the\n"
+    "plug-in is still loaded first and must export ZENTIsMyType. Any other plug-in's\n"
+    "ZENTIsMyType is called from several threads at once.\n"
+    "  --hosts FILE         read hosts from FILE (- for standard input)\n"
+    "  --jobs N             probes at a time, 1 to 4096 (default 64, never more than\n"
+    "                       there are hosts)\n"
+    "  --json               one JSON object per line: host, address, answer (yes, no,\n"
+    "                       error), code (0, 1, 2), reason, elapsed_ms\n"
+    "  --csv                a header line host,address,answer,code,elapsed_ms,reason\n"
+    "                       and one RFC 4180 row per host\n"
+    "  --timeout S          seconds per send for the kit's decision (gtypetessa 10,\n"
+    "                       gtypeorvik 8); the console always uses the plug-in's own\n"
+    "  --retries N          repeats per exchange for the kit's decision (gtypetessa 3,\n"
+    "                       gtypeorvik 1); the console always uses the plug-in's own\n"
+    "Records come in the order the hosts were given, each as soon as it and those before\n"
+    "it are done: `HOST: yes|no|error (1.234 s) REASON`. A summary `N hosts: Y yes,\n"
+    "N no, E error in T s` follows on standard error (text only). On a terminal,\n"
+    "standard error shows the progress while the probes run. Ctrl-C stops starting\n"
+    "probes, abandons the running ones, prints every answer obtained and names the\n"
+    "hosts not probed.\n"
+    "Exit status: 0 every host answered yes or no; 11 at least one host ended in error;\n"
+    "5 the plug-in cannot be used; 2 usage error; 130 interrupted.\n";
 
 namespace {
 
@@ -73,37 +108,12 @@ int ExitFor(std::int32_t answer) {
     }
 }
 
-// Copies `text` into a slot of `width` bytes with its NUL; false when it does not fit.
-bool Fill(char* slot, std::size_t width, const std::string& text) {
-    if (text.size() >= width || text.find('\0') != std::string::npos) {
-        return false;
-    }
-    std::memset(slot, 0, width);
-    std::memcpy(slot, text.data(), text.size());
-    return true;
-}
-
-std::string Option(const CommandLine& line, const char* name, const char* fallback) {
-    const auto it = line.options.find(name);
-    return it != line.options.end() ? it->second : fallback;
-}
-
-// The plug-in's file name without directories and suffix, in lower case.
-std::string PluginStem(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    std::string stem = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (const auto dot = stem.find('.'); dot != std::string::npos) {
-        stem.resize(dot);
-    }
-    for (char& c : stem) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return stem;
-}
-
 }  // namespace
 
 int RunProbe(const CommandLine& line) {
+    if (IsFleetProbe(line)) {
+        return RunFleetProbe(line);
+    }
     if (line.arguments.size() != 2) {
         Complain("probe needs a plug-in and a host: zentctl probe PLUGIN HOST");
         return EXIT_USAGE;
@@ -125,38 +135,38 @@ int RunProbe(const CommandLine& line) {
          Option(line, "--set-community", "private")},
     };
     for (auto& f : fields) {
-        if (!Fill(f.slot, f.width, f.text)) {
+        if (!FillSlot(f.slot, f.width, f.text)) {
             Complain(std::string(f.what) + " is too long for the record: at most " +
                      std::to_string(f.width - 1) + " characters");
             return EXIT_USAGE;
         }
     }
     const bool explain = line.options.count("--explain") != 0;
-    const std::string stem = PluginStem(pluginPath);
-    const bool orvik = stem == "gtypeorvik";
-    if (explain && stem != "gtypetessa" && !orvik) {
+    const KitDecision kit = KitDecisionOf(pluginPath);
+    const bool orvik = kit == KitDecision::kOrvik;
+    if (explain && kit == KitDecision::kNone) {
         Complain("--explain knows the decisions of gtypetessa and gtypeorvik only");
         return EXIT_USAGE;
     }
+    ProbeSettings settings = orvik ? kOrvikSettings : kTessaSettings;
+    if (line.options.count("--timeout") != 0 || line.options.count("--retries") != 0) {
+        // The plug-in's own call always uses its own settings, as in the console.
+        if (!explain) {
+            Complain(
+                "--timeout and --retries apply to the kit's own decision: use them with "
+                "--explain, or probe in the fleet form (--jobs)");
+            return EXIT_USAGE;
+        }
+        if (!ReadProbeSettings(line, settings)) {
+            return EXIT_USAGE;
+        }
+    }
 
-    // A path starting with '/' is a host path given on this command line; anything else
-    // is a Windows path, which the platform never lets out of the prefix.
-    const HMODULE module = pluginPath.rfind('/', 0) == 0
-                               ? ZentLoadHostLibrary(pluginPath.c_str())
-                               : LoadLibraryA(pluginPath.c_str());
-    if (module == nullptr) {
-        Complain("cannot load the plug-in " + pluginPath);
+    HMODULE module = nullptr;
+    ZENTIsMyTypeProc probe = nullptr;
+    if (!LoadProbePlugin(pluginPath, module, probe)) {
         return EXIT_BAD_PLUGIN;
     }
-    // FARPROC stands for any procedure; the detour through a plain function pointer type
-    // says that the real signature is known here.
-    const FARPROC proc = GetProcAddress(module, "ZENTIsMyType");
-    if (proc == nullptr) {
-        Complain("the plug-in " + pluginPath + " does not export ZENTIsMyType");
-        FreeLibrary(module);
-        return EXIT_BAD_PLUGIN;
-    }
-    const auto probe = reinterpret_cast<ZENTIsMyTypeProc>(reinterpret_cast<void (*)()>(proc));
     const auto start = std::chrono::steady_clock::now();
     const std::int32_t answer = probe(&info);
     const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -173,9 +183,8 @@ int RunProbe(const CommandLine& line) {
     std::string reason;
     if (explain) {
         // The second ORVIK question leaves the trace of the plug-in's own call alone.
-        const ProbeOutcome outcome =
-            orvik ? OrvikProbe(ReadProbeRequest(info), kOrvikSettings, nullptr)
-                  : TessaProbe(ReadProbeRequest(info), kTessaSettings);
+        const ProbeOutcome outcome = orvik ? OrvikProbe(ReadProbeRequest(info), settings, nullptr)
+                                           : TessaProbe(ReadProbeRequest(info), settings);
         reason = outcome.reason;
         if (outcome.answer != answer) {
             reason += " (asked again, the agent now gives " +

@@ -39,7 +39,12 @@ const std::vector<Command>& Commands() {
           {"--community", true},
           {"--set-community", true},
           {"--explain", false},
-          {"--json", false}},
+          {"--json", false},
+          {"--csv", false},
+          {"--hosts", true},
+          {"--jobs", true},
+          {"--timeout", true},
+          {"--retries", true}},
          RunProbe},
     };
     return commands;

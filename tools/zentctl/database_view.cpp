@@ -1,5 +1,6 @@
 #include "tools/zentctl/database_view.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <exception>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "instlnch.h"
+#include "platform/afx/file.h"
 #include "platform/win32/profile.h"
 
 namespace zentctl {
@@ -52,7 +54,20 @@ std::optional<std::string> IniValue(const std::string& consoleIni, const std::st
 // keeps the value a look-up gives: the first.
 std::vector<std::pair<std::string, std::string>> IniApplicationEntries(
     const std::string& consoleIni) {
-    std::vector<char> list(kKeyListSize, '\0');
+    // The list is never longer than the file and its two final NULs, so one read usually
+    // does: reading again with twice the room each time would parse a large file over and
+    // over.
+    std::size_t size = kKeyListSize;
+    CFile file;
+    if (file.Open(consoleIni.c_str(), CFile::modeRead | CFile::shareDenyNone)) {
+        try {
+            size = std::max<std::size_t>(size, static_cast<std::size_t>(file.GetLength()) + 2);
+        } catch (CFileException* e) {
+            e->Delete();
+        }
+        file.Abort();
+    }
+    std::vector<char> list(size, '\0');
     // A list that does not fit comes back cut at size-2: read again with room to spare.
     while (GetPrivateProfileSectionA(INI_SEC_INSTLNCH, list.data(), static_cast<DWORD>(list.size()),
                                      consoleIni.c_str()) == list.size() - 2) {

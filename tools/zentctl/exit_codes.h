@@ -15,5 +15,9 @@ constexpr int EXIT_BAD_PLUGIN = 5;  // probe: plug-in not loadable, no export, o
 constexpr int EXIT_PROBE_YES = 0;
 constexpr int EXIT_PROBE_NO = 10;
 constexpr int EXIT_PROBE_ERROR = 11;
+// probe over several hosts: 0 when every host answered yes or no, EXIT_PROBE_ERROR when at
+// least one ended in error; stopped by Ctrl-C or a termination request: 128 + SIGINT, as
+// shells report an interrupted program.
+constexpr int EXIT_INTERRUPTED = 130;
 
 }  // namespace zentctl

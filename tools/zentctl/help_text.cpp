@@ -22,7 +22,9 @@ constexpr char kExitStatuses[] =
     "  4  the prefix holds no console environment; run 'zentctl init'\n"
     "  5  probe: the plug-in cannot be loaded, lacks ZENTIsMyType or gave no valid answer\n"
     " 10  probe: the answer is no (0 is yes)\n"
-    " 11  probe: the answer is error, the plug-in could not decide\n";
+    " 11  probe: the answer is error, the plug-in could not decide (over many hosts: at\n"
+    "     least one host ended in error)\n"
+    "130  probe over many hosts: interrupted (Ctrl-C or a termination request)\n";
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "plugins/gtypeorvik/orvik_probe.h"
 #include "tests/plugins/gtypeorvik/orvik_plugin.h"
 #include "tests/support/agent_environment.h"
 #include "tests/support/udp_responder.h"
@@ -55,6 +56,38 @@ TEST_F(OrvikAgentTest, AnswersByTheSecondColumnAndTracesTheCall) {
                   ExpectedTrace(kSimAddress, "", 4711, c.instances, c.answer == 0));
         EXPECT_EQ(trace.find(c.community), std::string::npos) << "no community in the trace";
         EXPECT_EQ(trace.find("secret-set"), std::string::npos);
+    }
+}
+
+// The decision's reason: rows read, rows matching, or how the walk failed.
+TEST_F(OrvikAgentTest, TheReasonSaysWhatTheWalkFound) {
+    const std::string table = "table 1.3.6.1.4.1.59081.2.18.22.1.2.10";
+    struct Case {
+        const char* server;
+        const char* community;
+        std::int32_t answer;
+        std::string reason;
+    } cases[] = {
+        {kSimAddress, "orvik-one", ZENT_YES,
+         "1 row of " + table + " holds \"Korvex ORVIK\" in column 2 (3 rows read)"},
+        {kSimAddress, "orvik-two", ZENT_YES,
+         "2 rows of " + table + " hold \"Korvex ORVIK\" in column 2 (3 rows read)"},
+        {kSimAddress, "orvik-elsewhere", ZENT_NO,
+         "no row of " + table + " holds \"Korvex ORVIK\" in column 2 (2 rows read)"},
+        {kSimAddress, "emptytable", ZENT_NO,
+         "no row of " + table + " holds \"Korvex ORVIK\" in column 2 (0 rows read)"},
+        // Nothing listens there.
+        {kOtherAddress, "public", ZENT_NO,
+         table + " could not be read: no answer from the agent (-113) after 0 rows read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.community);
+        ProbeRequest request;
+        request.serverName = c.server;
+        request.getCommunity = c.community;
+        const ProbeOutcome outcome = OrvikProbe(request, {1, 0}, nullptr);
+        EXPECT_EQ(outcome.answer, c.answer);
+        EXPECT_EQ(outcome.reason, c.reason);
     }
 }
 

@@ -80,20 +80,32 @@ TEST_F(TessaPluginTest, AnswersFromTheAgentsData) {
         const char* address;
         const char* community;
         std::int32_t answer;
-        const char* reasonPart;  // of the internal decision's reason
+        const char* reason;  // the internal decision's, whole
     } cases[] = {
         {kSimAddress, "tessa-yes", ZENT_YES, "private type value is \"4\""},
-        {kSimAddress, "tessa-forty", ZENT_NO, "\"40\", not \"4\""},
-        {kSimAddress, "tessa-space", ZENT_NO, "\" 4\", not \"4\""},
-        {kSimAddress, "tessa-nomib-stratobox", ZENT_YES, "contains \"Stratobox\""},
-        {kSimAddress, "tessa-nomib-other", ZENT_NO, "does not contain"},
-        {kSimAddress, "tessa-nomib-lowercase", ZENT_NO, "does not contain"},
-        {kSimAddress, "tessa-empty-stratobox", ZENT_YES, "contains \"Stratobox\""},
-        {kSimAddress, "tessa-empty-other", ZENT_NO, "does not contain"},
-        {kSimAddress, "tessa-nomib-emptydescr", ZENT_ERROR, "description empty"},
-        {kSimAddress, "tessa-nothing", ZENT_ERROR, "description empty"},
+        {kSimAddress, "tessa-forty", ZENT_NO, "private type value is \"40\", not \"4\""},
+        {kSimAddress, "tessa-space", ZENT_NO, "private type value is \" 4\", not \"4\""},
+        {kSimAddress, "tessa-nomib-stratobox", ZENT_YES,
+         "private type value empty (noSuchName: the agent does not know it); system "
+         "description \"TESSA Stratobox 9000 rev 2\" contains \"Stratobox\""},
+        {kSimAddress, "tessa-nomib-other", ZENT_NO,
+         "private type value empty (noSuchName: the agent does not know it); system "
+         "description \"Generic server\" does not contain \"Stratobox\""},
+        {kSimAddress, "tessa-nomib-lowercase", ZENT_NO, "does not contain \"Stratobox\""},
+        {kSimAddress, "tessa-empty-stratobox", ZENT_YES,
+         "private type value empty; system description"},
+        {kSimAddress, "tessa-empty-other", ZENT_NO, "private type value empty; system description"},
+        {kSimAddress, "tessa-nomib-emptydescr", ZENT_ERROR,
+         "private type value empty (noSuchName: the agent does not know it); system "
+         "description empty"},
+        {kSimAddress, "tessa-nothing", ZENT_ERROR,
+         "private type value empty (noSuchName: the agent does not know it); system "
+         "description empty (noSuchName: the agent does not know it)"},
         {kSnmpdYesAddress, "public", ZENT_YES, "private type value is \"4\""},
         {kSnmpdAddress, "public", ZENT_NO, "\"zent test agent\" does not contain"},
+        {"no-such-host.invalid", "tessa-yes", ZENT_ERROR,
+         "the host name is not known; private type value: not sent, the host has no address; "
+         "system description: not sent, the host has no address"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.address) + " " + c.community);
@@ -106,7 +118,7 @@ TEST_F(TessaPluginTest, AnswersFromTheAgentsData) {
         request.getCommunity = c.community;
         const ProbeOutcome outcome = TessaProbe(request, {2, 0});
         EXPECT_EQ(outcome.answer, c.answer);
-        EXPECT_NE(outcome.reason.find(c.reasonPart), std::string::npos) << outcome.reason;
+        EXPECT_NE(outcome.reason.find(c.reason), std::string::npos) << outcome.reason;
     }
 }
 
@@ -160,7 +172,9 @@ TEST_F(TessaPluginTest, ASilentAgentIsAnErrorAfterBothGetsRunOut) {
     const ProbeOutcome outcome = TessaProbe(request, {1, 0});
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(outcome.answer, ZENT_ERROR);
-    EXPECT_EQ(outcome.reason, "private type value: no answer; system description: no answer");
+    EXPECT_EQ(outcome.reason,
+              "private type value: no answer after 1 send; system description: no answer after 1 "
+              "send");
     EXPECT_GE(elapsed, std::chrono::milliseconds(1500));
     EXPECT_LT(elapsed, std::chrono::seconds(15));
 }
@@ -258,6 +272,16 @@ TEST_F(TessaResponderTest, AGenErrAnswerIsNoValue) {
     ASSERT_EQ(asked.size(), 4u) << "each GET once: no rerun, no resend";
     EXPECT_EQ(asked[0], kPrivateOid);
     EXPECT_EQ(asked[1], kDescrOid);
+
+    // The reason names the error the agent gave.
+    ProbeRequest request;
+    request.serverName = kResponderAddress;
+    request.getCommunity = "generr-all";
+    const ProbeOutcome outcome = TessaProbe(request, {2, 0});
+    EXPECT_EQ(outcome.answer, ZENT_ERROR);
+    EXPECT_EQ(outcome.reason,
+              "private type value empty (the agent answered error status genErr (5)); system "
+              "description empty (the agent answered error status genErr (5))");
 }
 
 TEST_F(TessaPluginTest, NoRecordCanCrashTheProcess) {

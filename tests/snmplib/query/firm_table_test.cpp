@@ -308,5 +308,29 @@ TEST_F(TableAgentTest, AWalkThatRepeatsOrGoesBackStopsWithItsFailure) {
     }
 }
 
+// An answer whose value cannot be read or shown (an address of two bytes; every value the
+// message coder accepts has a text, so this is the way an agent's answer fails to format):
+// the walk stops with a failure, the row is not stored, and no query counts the rows read
+// before it.
+TEST_F(TableAgentTest, AnAnswerThatCannotBeShownStopsTheWalkWithAFailure) {
+    const int before = responder_.RequestCount();
+    TABLE_SERVE(([before](const BerPacket& request, int index) {
+        if (index - before == 0)
+            return Actions{ResponderSend(FirstRow(request))};
+        BerPacket answer = NextRow(request);
+        answer.vars[1] = zent_test::BerVarBind{answer.vars[1].name, 0x40, {10, 1}};
+        return Actions{ResponderSend(answer)};
+    }));
+    auto host = Host(kResponderAddress, "public");
+    FirmTable table(kTable, 3, host.get(), 1);
+    EXPECT_EQ(table.Status(), QUERY_ERR_FAILED);
+    EXPECT_EQ(table.GetRowCount(), 1) << "the row with the unshowable value is not stored";
+    CStringList keys, values;
+    Fill(&keys, Keys({"2"}));
+    EXPECT_EQ(table.FindColumnValues(&keys, "2", "Korvex ORVIK", &values), QUERY_ERR_FAILED);
+    EXPECT_TRUE(values.IsEmpty());
+    EXPECT_EQ(responder_.RequestCount() - before, 2) << "nothing is asked after the failure";
+}
+
 }  // namespace
 }  // namespace table_test

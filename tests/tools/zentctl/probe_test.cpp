@@ -108,7 +108,7 @@ TEST_F(ProbeCommandTest, TheOrvikPluginSaysItsAnswerAndWhereItsTraceWent) {
     EXPECT_TRUE(Contains(r.out, "127.0.0.22: yes (gtypeorvik answered 0 in ")) << r.out;
     EXPECT_TRUE(Contains(r.out,
                          "how: 1 row of table 1.3.6.1.4.1.59081.2.18.22.1.2.10 holds "
-                         "\"Korvex ORVIK\" in column 2\n"))
+                         "\"Korvex ORVIK\" in column 2 (2 rows read)\n"))
         << r.out;
     EXPECT_TRUE(Contains(r.out, "trace: g:\\Quillmark\\orviktrace.txt (")) << r.out;
     const std::string trace = prefix_.ReadFile("g/Quillmark/orviktrace.txt");
@@ -120,6 +120,7 @@ TEST_F(ProbeCommandTest, TheOrvikPluginSaysItsAnswerAndWhereItsTraceWent) {
         Run({"probe", ZENT_ORVIK_PLUGIN, kSimAddress, "--community", "tessa-forty", "--explain"});
     EXPECT_EQ(absent.exitCode, kNo) << absent.err;
     EXPECT_TRUE(Contains(absent.out, "how: no row of table")) << absent.out;
+    EXPECT_TRUE(Contains(absent.out, "in column 2 (0 rows read)\n")) << absent.out;
 }
 
 TEST_F(ProbeCommandTest, LoadsThePluginByAWindowsPathInThePrefix) {

@@ -1,0 +1,18 @@
+// Decimal text of integers, for the names and values a table walk formats by the
+// thousand. Written out by hand: the standard library's to_chars keeps a table in a symbol
+// that would stop a plug-in holding it from ever being unloaded.
+#pragma once
+
+#include <cstddef>
+
+namespace snmptext {
+
+// Longest text written: a sign and 20 digits.
+constexpr std::size_t kDecimalMax = 21;
+
+// Writes `value` in decimal at `at` (room for kDecimalMax bytes, no NUL) and returns the
+// end of the text.
+char* WriteDecimal(char* at, unsigned long long value);
+char* WriteDecimal(char* at, long long value);
+
+}  // namespace snmptext

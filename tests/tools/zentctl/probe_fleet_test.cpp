@@ -1,0 +1,317 @@
+// zentctl probe over many hosts, run as a child process against real agents: the records
+// in each format (parsed by standard tools), the exit statuses, host lists from files and
+// standard input, and that a silent host holds up nobody but itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/agent_environment.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_prefix.h"
+#include "tests/tools/zentctl/fleet_child.h"
+
+namespace {
+
+using zent_test::ChildResult;
+using zentctl_test::kSilentAddress;
+using zentctl_test::kSimAddress;
+
+auto* const kAgents = ::testing::AddGlobalTestEnvironment(new zent_test::AgentEnvironment(
+    {{zent_test::AgentPeer::kSnmpsim,
+      kSimAddress,
+      {ZENT_SNMP_FIXTURE("tessa-yes.snmprec"), ZENT_SNMP_FIXTURE("tessa-forty.snmprec"),
+       ZENT_SNMP_FIXTURE("tessa-nomib-stratobox.snmprec"),
+       ZENT_SNMP_FIXTURE("tessa-nomib-other.snmprec"), ZENT_SNMP_FIXTURE("orvik-one.snmprec"),
+       ZENT_SNMP_FIXTURE("orvik-elsewhere.snmprec")}}}));
+
+constexpr int kOk = 0;
+constexpr int kUsage = 2;
+constexpr int kBadPlugin = 5;
+constexpr int kSomeError = 11;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Answering hosts of every kind, and one that does not exist.
+const char kMixedList[] =
+    "# TESSA servers of the lab\n"
+    "yes-private   127.0.0.50   tessa-yes\n"
+    "\n"
+    "no-private\t127.0.0.50\ttessa-forty   # the value is 40\n"
+    "yes-descr 127.0.0.50 tessa-nomib-stratobox\n"
+    "no-descr 127.0.0.50 tessa-nomib-other\n"
+    "   missing.invalid\n";
+
+class ProbeFleetTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ZENT_REQUIRE_AGENTS(); }
+
+    ChildResult Run(const std::vector<std::string>& args) {
+        return zent_test::RunChild(zent_test::BuiltProgram("zentctl"), args, prefix_.Root(),
+                                   {{"ZENT_PREFIX", prefix_.Root()}});
+    }
+
+    // Runs python3 with `script`, reading `input` on standard input.
+    ChildResult Python(const std::string& script, const std::string& input) {
+        const std::string in = prefix_.Path("python-input");
+        prefix_.WriteFile(in, input);
+        return zent_test::RunChild("/bin/sh", {"-c", "exec python3 -c \"$0\" < \"$1\"", script, in},
+                                   prefix_.Root());
+    }
+
+    std::string WriteList(const std::string& content) {
+        const std::string path = prefix_.Path("hosts.txt");
+        prefix_.WriteFile(path, content);
+        return path;
+    }
+
+    zent_test::TempPrefix prefix_;
+    const std::string tessa_ = ZENT_TESSA_PLUGIN;
+    const std::string orvik_ = ZENT_ORVIK_PLUGIN;
+};
+
+TEST_F(ProbeFleetTest, TextGivesEveryHostInInputOrderWithItsReason) {
+    const ChildResult r = Run({"probe", tessa_, "--hosts", WriteList(kMixedList), "--jobs", "3"});
+    EXPECT_EQ(r.exitCode, kSomeError) << r.err;
+    const std::vector<std::string> lines = zentctl_test::Lines(r.out);
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    const struct {
+        const char* start;
+        const char* reason;
+    } expected[] = {
+        {"yes-private: yes (", " s) private type value is \"4\""},
+        {"no-private: no (", " s) private type value is \"40\", not \"4\""},
+        {"yes-descr: yes (", "contains \"Stratobox\""},
+        {"no-descr: no (", "\"Generic server\" does not contain \"Stratobox\""},
+        {"missing.invalid: error (", " s) the host name is not known; "},
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_EQ(lines[i].rfind(expected[i].start, 0), 0u);
+        EXPECT_TRUE(Contains(lines[i], expected[i].reason));
+    }
+    EXPECT_TRUE(Contains(r.err, "5 hosts: 2 yes, 2 no, 1 error in ")) << r.err;
+}
+
+TEST_F(ProbeFleetTest, JsonLinesParseWithTheirStableFields) {
+    const ChildResult r = Run({"probe", tessa_, "--hosts", WriteList(kMixedList), "--json"});
+    EXPECT_EQ(r.exitCode, kSomeError) << r.err;
+    // JSON output has no summary: standard error stays empty for a clean run.
+    EXPECT_EQ(r.err, "");
+    const ChildResult parsed = Python(
+        "import json, sys\n"
+        "for line in sys.stdin:\n"
+        "    o = json.loads(line)\n"
+        "    assert sorted(o) == ['address', 'answer', 'code', 'elapsed_ms', 'host', 'reason'], o\n"
+        "    assert isinstance(o['elapsed_ms'], int) and o['elapsed_ms'] >= 0\n"
+        "    print(o['host'], o['address'] or '-', o['answer'], o['code'], len(o['reason']) > 0)\n",
+        r.out);
+    ASSERT_EQ(parsed.exitCode, 0) << parsed.err;
+    EXPECT_EQ(parsed.out,
+              "yes-private 127.0.0.50 yes 0 True\n"
+              "no-private 127.0.0.50 no 1 True\n"
+              "yes-descr 127.0.0.50 yes 0 True\n"
+              "no-descr 127.0.0.50 no 1 True\n"
+              "missing.invalid - error 2 True\n");
+}
+
+TEST_F(ProbeFleetTest, CsvParsesWithTheHeaderFirst) {
+    const ChildResult r = Run({"probe", tessa_, "--hosts", WriteList(kMixedList), "--csv"});
+    EXPECT_EQ(r.exitCode, kSomeError) << r.err;
+    const ChildResult parsed = Python(
+        "import csv, sys\n"
+        "rows = list(csv.reader(sys.stdin))\n"
+        "assert rows[0] == ['host', 'address', 'answer', 'code', 'elapsed_ms', 'reason'], rows[0]\n"
+        "for row in rows[1:]:\n"
+        "    assert len(row) == 6, row\n"
+        "    print(row[0], row[2], row[3], row[5])\n",
+        r.out);
+    ASSERT_EQ(parsed.exitCode, 0) << parsed.err;
+    const std::vector<std::string> lines = zentctl_test::Lines(parsed.out);
+    ASSERT_EQ(lines.size(), 5u) << parsed.out;
+    // Quotes and commas inside the reason survive the round trip.
+    EXPECT_EQ(lines[1], "no-private no 1 private type value is \"40\", not \"4\"");
+    EXPECT_EQ(lines[4].rfind("missing.invalid error 2 the host name is not known; ", 0), 0u);
+}
+
+TEST_F(ProbeFleetTest, ExitsZeroWhenEveryHostAnsweredYesOrNo) {
+    const ChildResult r = Run({"probe", tessa_, "yes-private", "no-private", "--address", "x"});
+    // --address names one host only.
+    EXPECT_EQ(r.exitCode, kUsage);
+    const ChildResult ok =
+        Run({"probe", tessa_, "127.0.0.50", "--community", "tessa-forty", "--jobs", "1"});
+    EXPECT_EQ(ok.exitCode, kOk) << ok.err;
+    EXPECT_TRUE(Contains(ok.out, "127.0.0.50: no (")) << ok.out;
+    EXPECT_TRUE(Contains(ok.err, "1 host: 0 yes, 1 no, 0 error in ")) << ok.err;
+}
+
+TEST_F(ProbeFleetTest, HostListLinesGoodAndBad) {
+    struct Case {
+        const char* what;
+        std::string list;
+        int exitCode;
+        const char* seen;  // on standard output for good lists, standard error for bad ones
+    } cases[] = {
+        {"comments, blanks and tabs", "# all\n\n \t\n127.0.0.50\t# trailing\n", kOk,
+         "127.0.0.50: no ("},
+        {"address column", "named 127.0.0.50 tessa-yes\n", kOk, "named: yes ("},
+        {"community column over --community", "127.0.0.50 - tessa-yes\n", kOk, "127.0.0.50: yes ("},
+        {"CRLF line ends", "named 127.0.0.50 tessa-yes\r\n", kOk, "named: yes ("},
+        {"four columns", "ok 127.0.0.50\nbad 1 2 3\n", kUsage, "line 2: more than three columns"},
+        {"a name too long", "\n\n" + std::string(50, 'n') + "\n", kUsage,
+         "line 3: the host name is too long for the record: at most 49 characters"},
+        {"an address too long", "a 127.000.000.0050\n", kUsage,
+         "line 1: the address is too long for the record: at most 15 characters"},
+        {"nothing but comments", "# none\n", kUsage, "probe needs a plug-in and a host"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildResult r =
+            Run({"probe", tessa_, "--hosts", WriteList(c.list), "--community", "tessa-forty"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_TRUE(Contains(c.exitCode == kOk ? r.out : r.err, c.seen)) << r.out << r.err;
+        if (c.exitCode != kOk) {
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+TEST_F(ProbeFleetTest, ReadsHostsFromStandardInput) {
+    const std::string list = WriteList("a 127.0.0.50 tessa-yes\nb 127.0.0.50 tessa-forty\n");
+    const std::string program = zent_test::BuiltProgram("zentctl");
+    for (const char* form : {"implicit", "--hosts -"}) {
+        SCOPED_TRACE(form);
+        const std::string extra = std::string(form) == "implicit" ? "" : form;
+        const ChildResult r = zent_test::RunChild(
+            "/bin/sh",
+            {"-c", "exec \"$0\" probe \"$1\" --json " + extra + " < \"$2\"", program, tessa_, list},
+            prefix_.Root(), {{"ZENT_PREFIX", prefix_.Root()}});
+        EXPECT_EQ(r.exitCode, kOk) << r.err;
+        const std::vector<std::string> lines = zentctl_test::Lines(r.out);
+        ASSERT_EQ(lines.size(), 2u) << r.out;
+        EXPECT_TRUE(
+            Contains(lines[0], "\"host\":\"a\",\"address\":\"127.0.0.50\",\"answer\":\"yes\""));
+        EXPECT_TRUE(
+            Contains(lines[1], "\"host\":\"b\",\"address\":\"127.0.0.50\",\"answer\":\"no\""));
+    }
+}
+
+TEST_F(ProbeFleetTest, TheOrvikDecisionGivesRowsAndWritesNoTrace) {
+    prefix_.LinkDrive('g', prefix_.MakeDir("g"));
+    prefix_.MakeDir("g/Quillmark");
+    const ChildResult r =
+        Run({"probe", orvik_, "--hosts",
+             WriteList("one 127.0.0.50 orvik-one\nnone 127.0.0.50 orvik-elsewhere\n"), "--timeout",
+             "2", "--retries", "0"});
+    EXPECT_EQ(r.exitCode, kOk) << r.err;
+    const std::vector<std::string> lines = zentctl_test::Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_TRUE(Contains(lines[0], "one: yes (")) << lines[0];
+    EXPECT_TRUE(Contains(lines[0], "1 row of table 1.3.6.1.4.1.59081.2.18.22.1.2.10 holds"))
+        << lines[0];
+    EXPECT_TRUE(Contains(lines[1], "none: no (")) << lines[1];
+    EXPECT_FALSE(std::filesystem::exists(prefix_.Path("g/Quillmark/orviktrace.txt")));
+}
+
+// A plug-in that is not one of the kit's own is called through its export, concurrently.
+TEST_F(ProbeFleetTest, AnotherPluginIsCalledThroughItsExport) {
+    const std::string other = prefix_.Path("othertype.so");
+    std::filesystem::copy_file(tessa_, other);
+    const ChildResult r = Run({"probe", other, "--hosts",
+                               WriteList("a 127.0.0.50 tessa-yes\nb 127.0.0.50 tessa-forty\n"
+                                         "c 127.0.0.50 tessa-yes\n"),
+                               "--json"});
+    EXPECT_EQ(r.exitCode, kOk) << r.err;
+    const std::vector<std::string> lines = zentctl_test::Lines(r.out);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(Contains(line, "\"reason\":\"answered by the plug-in\"")) << line;
+    }
+    EXPECT_TRUE(Contains(lines[1], "\"answer\":\"no\",\"code\":1")) << lines[1];
+
+    const ChildResult tuned = Run({"probe", other, "a", "b", "--timeout", "1"});
+    EXPECT_EQ(tuned.exitCode, kUsage);
+    EXPECT_TRUE(Contains(tuned.err, "know the decisions of gtypetessa and gtypeorvik only"))
+        << tuned.err;
+}
+
+TEST_F(ProbeFleetTest, UsageErrorsAndUnusablePlugins) {
+    const std::string platform =
+        std::filesystem::path(tessa_).parent_path().string() + "/libzentplatform.so";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"no jobs",
+         {"probe", tessa_, "a", "--jobs", "0"},
+         kUsage,
+         "--jobs takes a whole number from 1 to 4096"},
+        {"absurd jobs", {"probe", tessa_, "a", "--jobs", "100000"}, kUsage, "not '100000'"},
+        {"jobs not a number", {"probe", tessa_, "a", "--jobs", "4x"}, kUsage, "not '4x'"},
+        {"negative retries",
+         {"probe", tessa_, "a", "b", "--retries", "-1"},
+         kUsage,
+         "--retries takes"},
+        {"no time-out", {"probe", tessa_, "a", "b", "--timeout", "0"}, kUsage, "--timeout takes"},
+        {"two formats",
+         {"probe", tessa_, "a", "b", "--json", "--csv"},
+         kUsage,
+         "exclude each other"},
+        {"a missing list",
+         {"probe", tessa_, "--hosts", "/nonexistent/list"},
+         kUsage,
+         "cannot read the host list /nonexistent/list"},
+        {"a name too long",
+         {"probe", tessa_, "a", std::string(50, 'n')},
+         kUsage,
+         "the host name is too long for the record"},
+        {"the time-out of the plug-in's own call",
+         {"probe", tessa_, "a", "--timeout", "1"},
+         kUsage,
+         "use them with --explain"},
+        {"no export", {"probe", platform, "a", "b"}, kBadPlugin, "does not export ZENTIsMyType"},
+        {"no plug-in file",
+         {"probe", "/nonexistent/gtypetessa.so", "a", "b"},
+         kBadPlugin,
+         "cannot load the plug-in"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildResult r = Run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// The silent host comes first in the list and in the output, yet the others finish long
+// before its time-out (two GETs of 2 s each without repeats).
+TEST_F(ProbeFleetTest, ASilentHostDelaysOnlyItself) {
+    const ChildResult r =
+        Run({"probe", tessa_, "--json", "--timeout", "2", "--retries", "0", "--hosts",
+             WriteList(std::string("silent ") + kSilentAddress +
+                       "\na 127.0.0.50 tessa-yes\nb 127.0.0.50 tessa-forty\n"
+                       "c 127.0.0.50 tessa-nomib-other\n")});
+    EXPECT_EQ(r.exitCode, kSomeError) << r.err;
+    const ChildResult parsed = Python(
+        "import json, sys\n"
+        "rows = [json.loads(l) for l in sys.stdin]\n"
+        "silent = rows[0]\n"
+        "assert silent['host'] == 'silent' and silent['answer'] == 'error', silent\n"
+        "assert 'no answer' in silent['reason'], silent\n"
+        "assert silent['elapsed_ms'] >= 3500, silent\n"
+        "for o in rows[1:]:\n"
+        "    assert o['answer'] in ('yes', 'no'), o\n"
+        "    assert o['elapsed_ms'] * 2 < silent['elapsed_ms'], (o, silent)\n"
+        "print(len(rows))\n",
+        r.out);
+    EXPECT_EQ(parsed.exitCode, 0) << parsed.err << r.out;
+    EXPECT_EQ(parsed.out, "4\n");
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "tools/zentctl/probe_plugin.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "tools/zentctl/commands.h"
+
+namespace zentctl {
+
+std::string Option(const CommandLine& line, const char* name, const char* fallback) {
+    const auto it = line.options.find(name);
+    return it != line.options.end() ? it->second : fallback;
+}
+
+std::string PluginStem(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    std::string stem = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (const auto dot = stem.find('.'); dot != std::string::npos) {
+        stem.resize(dot);
+    }
+    for (char& c : stem) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return stem;
+}
+
+KitDecision KitDecisionOf(const std::string& pluginPath) {
+    const std::string stem = PluginStem(pluginPath);
+    return stem == "gtypetessa"   ? KitDecision::kTessa
+           : stem == "gtypeorvik" ? KitDecision::kOrvik
+                                  : KitDecision::kNone;
+}
+
+bool FillSlot(char* slot, std::size_t width, const std::string& text) {
+    if (text.size() >= width || text.find('\0') != std::string::npos) {
+        return false;
+    }
+    std::memset(slot, 0, width);
+    std::memcpy(slot, text.data(), text.size());
+    return true;
+}
+
+bool LoadProbePlugin(const std::string& path, HMODULE& module, ZENTIsMyTypeProc& probe) {
+    module =
+        path.rfind('/', 0) == 0 ? ZentLoadHostLibrary(path.c_str()) : LoadLibraryA(path.c_str());
+    if (module == nullptr) {
+        Complain("cannot load the plug-in " + path);
+        return false;
+    }
+    // FARPROC stands for any procedure; the detour through a plain function pointer type
+    // says that the real signature is known here.
+    const FARPROC proc = GetProcAddress(module, "ZENTIsMyType");
+    if (proc == nullptr) {
+        Complain("the plug-in " + path + " does not export ZENTIsMyType");
+        FreeLibrary(module);
+        module = nullptr;
+        return false;
+    }
+    probe = reinterpret_cast<ZENTIsMyTypeProc>(reinterpret_cast<void (*)()>(proc));
+    return true;
+}
+
+}  // namespace zentctl

@@ -1,0 +1,31 @@
+// What both forms of `zentctl probe` share: loading the plug-in, recognising the kit's own
+// plug-ins, and filling the server record the console would hand over.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/module.h"
+#include "plugins/common/server_probe_info.h"
+#include "tools/zentctl/command_line.h"
+
+namespace zentctl {
+
+// The value of option `name`, or `fallback` when it was not given.
+std::string Option(const CommandLine& line, const char* name, const char* fallback);
+
+// The plug-in's file name without directories and suffix, in lower case.
+std::string PluginStem(const std::string& path);
+
+// Which of the kit's decisions a plug-in file stands for, by its stem.
+enum class KitDecision { kNone, kTessa, kOrvik };
+KitDecision KitDecisionOf(const std::string& pluginPath);
+
+// Copies `text` into a slot of `width` bytes with its NUL; false when it does not fit.
+bool FillSlot(char* slot, std::size_t width, const std::string& text);
+
+// Loads the plug-in and finds its ZENTIsMyType. A path starting with '/' is a host path
+// given on this command line; anything else is a Windows path, which the platform never
+// lets out of the prefix. On failure says why on standard error and returns false.
+bool LoadProbePlugin(const std::string& path, HMODULE& module, ZENTIsMyTypeProc& probe);
+
+}  // namespace zentctl
