@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,7 @@ bool AgentProcess::Start(const std::vector<std::string>& argv, const std::vector
     args.push_back(nullptr);
     std::vector<std::string> envCopy = env;
 
+    const pid_t parent = getpid();
     pid_t child = fork();
     if (child < 0) {
         *error = std::string("fork: ") + std::strerror(errno);
@@ -66,6 +68,11 @@ bool AgentProcess::Start(const std::vector<std::string>& argv, const std::vector
     if (child == 0) {
         // Own process group, so that a terminal's signals to the test do not reach it first.
         setpgid(0, 0);
+        // An agent outlives no test: a test killed at its time-out would otherwise leave the
+        // agent holding its address for every later run.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
         int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
             dup2(fd, 1);
