@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/engine/netsnmp_get.h"
+#include "bench/support/settled_settings.h"
 #include "bench/support/thread_cpu.h"
 #include "snmplib/coder/snmp_coder.h"
 #include "snmplib/engine/snmp_engine.h"
@@ -84,8 +85,7 @@ BENCHMARK(BM_NetSnmpGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-        {
+        for (const Run& run : runs) {
             times_[run.benchmark_name()] = run.GetAdjustedRealTime();
             cpu_[run.benchmark_name()] = run.GetAdjustedCPUTime();
         }
@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "engine_bench: %s\n", why.c_str());
         return 1;
     }
+    benchsupport::wait_until_settings_are_old();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -126,12 +127,14 @@ int main(int argc, char** argv) {
     if (ours > 0 && theirs > 0 && oursCpu > 0 && theirsCpu > 0) {
         const double wallRatio = ours / theirs;
         const double cpuRatio = oursCpu / theirsCpu;
-        std::printf("GET round trip, wall time: engine %.1f us, Net-SNMP %.1f us, ratio %.2fx "
-                    "(target <= 0.90x) %s\n",
-                    ours, theirs, wallRatio, Verdict(wallRatio <= 0.90));
-        std::printf("GET round trip, CPU time of the calling thread: engine %.1f us, Net-SNMP "
-                    "%.1f us, ratio %.2fx (target <= 0.50x) %s\n",
-                    oursCpu, theirsCpu, cpuRatio, Verdict(cpuRatio <= 0.50));
+        std::printf(
+            "GET round trip, wall time: engine %.1f us, Net-SNMP %.1f us, ratio %.2fx "
+            "(target <= 0.90x) %s\n",
+            ours, theirs, wallRatio, Verdict(wallRatio <= 0.90));
+        std::printf(
+            "GET round trip, CPU time of the calling thread: engine %.1f us, Net-SNMP "
+            "%.1f us, ratio %.2fx (target <= 0.50x) %s\n",
+            oursCpu, theirsCpu, cpuRatio, Verdict(cpuRatio <= 0.50));
     }
     agent.Stop();
     return 0;

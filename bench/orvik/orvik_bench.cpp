@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/orvik/netsnmp_table.h"
+#include "bench/support/settled_settings.h"
 #include "platform/win32/module.h"
 #include "plugins/common/server_probe_info.h"
 #include "tests/support/agent_peers.h"
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
     g_probe = reinterpret_cast<ZENTIsMyTypeProc>(
         reinterpret_cast<void (*)()>(GetProcAddress(plugin, "ZENTIsMyType")));
 
+    benchsupport::wait_until_settings_are_old();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/probe/netsnmp_session_get.h"
+#include "bench/support/settled_settings.h"
 #include "platform/win32/module.h"
 #include "plugins/common/server_probe_info.h"
 #include "tests/support/agent_peers.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_probe = reinterpret_cast<ZENTIsMyTypeProc>(reinterpret_cast<void (*)()>(proc));
+    benchsupport::wait_until_settings_are_old();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

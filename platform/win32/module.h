@@ -19,6 +19,11 @@ HMODULE LoadLibraryA(LPCSTR fileName);
 // else loads by Windows path through LoadLibraryA, which never reaches a host path.
 HMODULE ZentLoadHostLibrary(const char* hostPath);
 
+// Why the last LoadLibraryA or ZentLoadHostLibrary of the calling thread failed (the
+// loader's own words, e.g. a missing library the module needs), or "" when it succeeded.
+// The text stays valid until the thread's next load.
+const char* ZentLastLoadError();
+
 // The exported procedure named `procName`, or NULL.
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <dlfcn.h>
 #include <link.h>
@@ -48,7 +49,18 @@ std::string BuiltinKey(const char* name) {
     return key;
 }
 
+// Per thread, as the loader's own error is: several threads may load at once.
+thread_local std::string lastLoadError;
+
+void SetLoadError(std::string text) {
+    lastLoadError = std::move(text);
+}
+
 }  // namespace
+
+const char* ZentLastLoadError() {
+    return lastLoadError.c_str();
+}
 
 void ZentRegisterBuiltinProc(const char* moduleName, const char* procName, FARPROC proc) {
     if (!moduleName || !*moduleName || !procName || !*procName) {
@@ -80,11 +92,13 @@ static HMODULE LoadHostPath(const std::string& host, const char* name) {
     void* handle = ::dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = ::dlerror();
+        SetLoadError(why ? why : "unknown error");
         CString msg;
         msg.Format("LoadLibraryA: cannot load %s: %s\n", name, why ? why : "unknown error");
         OutputDebugStringA(msg);
         return nullptr;
     }
+    SetLoadError("");
     std::lock_guard<std::mutex> lock(r.mutex);
     ++r.loaded[handle];
     return reinterpret_cast<HMODULE>(handle);
@@ -92,6 +106,7 @@ static HMODULE LoadHostPath(const std::string& host, const char* name) {
 
 HMODULE LoadLibraryA(LPCSTR fileName) {
     if (!fileName || !*fileName) {
+        SetLoadError("no module name");
         return nullptr;
     }
     Registry& r = Modules();
@@ -99,11 +114,13 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
         std::lock_guard<std::mutex> lock(r.mutex);
         auto it = r.modules.find(BuiltinKey(fileName));
         if (it != r.modules.end()) {
+            SetLoadError("");
             return reinterpret_cast<HMODULE>(it->second.get());
         }
     }
     const std::string host = ZentHostPath(fileName);
     if (host.empty()) {
+        SetLoadError(std::string("no host path for ") + fileName);
         CString msg;
         msg.Format("LoadLibraryA: no host path for %s\n", fileName);
         OutputDebugStringA(msg);
@@ -114,6 +131,7 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
 
 HMODULE ZentLoadHostLibrary(const char* hostPath) {
     if (!hostPath || hostPath[0] != '/') {
+        SetLoadError("not a host path (one starting with '/')");
         return nullptr;
     }
     return LoadHostPath(hostPath, hostPath);

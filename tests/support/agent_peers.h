@@ -17,6 +17,9 @@
 //   127.0.0.50 - 127.0.0.54  zentctl probe over many hosts (tools/zentctl): snmpsimd on .50,
 //                            nothing on .51 (a silent host); concurrent probes in one
 //                            process: snmpsimd on .53, nothing on .54
+//   127.0.0.60 - 127.0.0.64  zentctl record (tools/zentctl): snmpd on .60, snmpsimd replays on
+//                            .61 and .63, a scripted agent on .62, nothing on .64
+//   127.0.0.65 - 127.0.0.69  zentctl check (tools/zentctl): snmpsimd with the recordings on .65
 //   127.0.0.30 - 127.0.0.39  event client and traps: the scripted event daemon (TCP and UDP
 //                            on ports of the system's choice) on .30, nothing on .31 (a
 //                            refused connection), snmptrapd on .32 (UDP 162), snmpd on .33,

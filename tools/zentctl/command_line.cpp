@@ -88,6 +88,7 @@ bool ParseCommandLine(int argc, const char* const* argv,
             return false;
         }
         out.options[name] = value.value_or("");
+        out.optionList.emplace_back(name, value.value_or(""));
     }
     return true;
 }

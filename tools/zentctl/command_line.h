@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zentctl {
@@ -24,6 +25,9 @@ struct CommandLine {
     std::string command;                         // empty when none was given
     std::vector<std::string> arguments;          // after the command, options removed
     std::map<std::string, std::string> options;  // command options; flags map to ""
+    // Every command option in the order given, repeats included (for options that may be
+    // given more than once; `options` keeps the last of each).
+    std::vector<std::pair<std::string, std::string>> optionList;
 };
 
 // Splits argv into global options, the command and the rest. Command options are

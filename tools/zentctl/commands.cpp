@@ -46,6 +46,20 @@ const std::vector<Command>& Commands() {
           {"--timeout", true},
           {"--retries", true}},
          RunProbe},
+        {"record",
+         "walk an agent and write what it answers as a .snmprec file for replay",
+         kRecordHelp,
+         {{"--community", true},
+          {"--subtree", true},
+          {"--timeout", true},
+          {"--retries", true},
+          {"--max", true}},
+         RunRecord},
+        {"check",
+         "check that a probe plug-in loads, exports ZENTIsMyType and answers",
+         kCheckHelp,
+         {{"--community", true}, {"--timeout", true}, {"--retries", true}},
+         RunCheck},
     };
     return commands;
 }

@@ -26,6 +26,10 @@ int RunList(const CommandLine& line);
 int RunSubtypes(const CommandLine& line);
 int RunProbe(const CommandLine& line);
 extern const char kProbeHelp[];
+int RunRecord(const CommandLine& line);
+extern const char kRecordHelp[];
+int RunCheck(const CommandLine& line);
+extern const char kCheckHelp[];
 
 // Prints "zentctl: <message>" on standard error.
 void Complain(const std::string& message);

@@ -20,4 +20,7 @@ constexpr int EXIT_PROBE_ERROR = 11;
 // shells report an interrupted program.
 constexpr int EXIT_INTERRUPTED = 130;
 
+// record: unknown host or no answer from the agent (the same number as probe's error).
+constexpr int EXIT_UNREACHABLE = 11;
+
 }  // namespace zentctl
