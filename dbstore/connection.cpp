@@ -2,11 +2,9 @@
 
 #include <sqlite3.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include "dbstore/default_db.h"
 #include "dbstore/nmdb_error.h"
+#include "platform/win32/host_files.h"
 
 namespace dbstore {
 
@@ -119,10 +117,9 @@ std::shared_ptr<Connection> Connection::Open(const std::string& path, int busyTi
                           std::to_string(kLongestDatabasePath),
                       SQLITE_CANTOPEN);
     }
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    const bool exists = std::filesystem::exists(status);
-    if (exists && !std::filesystem::is_regular_file(status)) {
+    const ZentHostEntry found = ZentLookAtHostPath(path);
+    const bool exists = found.kind != ZentHostKind::kMissing;
+    if (exists && found.kind != ZentHostKind::kFile) {
         throw DbError("database " + path + " is not a regular file", 0);
     }
     if (!exists && mode == OpenMode::kExisting) {
@@ -130,20 +127,18 @@ std::shared_ptr<Connection> Connection::Open(const std::string& path, int busyTi
                           " (a console database is created only when the console is set up)",
                       SQLITE_CANTOPEN);
     }
-    if (exists && std::filesystem::file_size(path, error) == 0 && !error) {
+    if (exists && found.size == 0) {
         // An empty file would take a fresh schema, and ids would start again at 1 under
         // INI entries that still name the applications of the lost database.
         throw DbError(
             "database " + path + " is an empty file, not a console database; it is left as it is",
             SQLITE_NOTADB);
     }
-    const std::filesystem::path file(path);
-    if (!exists && file.has_parent_path()) {
-        std::filesystem::create_directories(file.parent_path(), error);
-        if (error) {
-            throw DbError("cannot create the database directory " + file.parent_path().string() +
-                              ": " + error.message(),
-                          0);
+    const std::string directory = ZentHostParent(path);
+    if (!exists && !directory.empty()) {
+        std::string why;
+        if (!ZentCreateHostDirectories(directory, &why)) {
+            throw DbError("cannot create the database directory " + directory + ": " + why, 0);
         }
     }
 

@@ -7,6 +7,7 @@
 #include "dbstore/default_connection.h"
 #include "dbstore/nmdb_error.h"
 #include "include/zent/console_ini.h"
+#include "platform/win32/environment.h"
 #include "platform/win32/path.h"
 #include "platform/win32/profile.h"
 
@@ -64,8 +65,9 @@ bool IsAbsoluteWindowsPath(const std::string& path) {
 
 int BusyTimeoutMs() {
     constexpr int kDefault = 5000;
-    const char* text = std::getenv("ZENT_DB_BUSY_TIMEOUT_MS");
-    if (text == nullptr || *text == '\0') {
+    char text[16] = {};
+    const DWORD length = GetEnvironmentVariableA("ZENT_DB_BUSY_TIMEOUT_MS", text, sizeof text);
+    if (length == 0 || length >= sizeof text) {
         return kDefault;
     }
     char* end = nullptr;

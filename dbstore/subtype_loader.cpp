@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -15,6 +14,7 @@
 #include "dbstore/default_connection.h"
 #include "dbstore/nmdb_buffers.h"
 #include "dbstore/nmdb_error.h"
+#include "platform/win32/host_files.h"
 
 namespace dbstore {
 
@@ -101,13 +101,11 @@ std::size_t LoadSubtypes(const std::vector<SubtypeRow>& rows, bool replace) {
 std::vector<SubtypeRow> ReadSubtypeFile(const std::string& path) {
     // Looked at before it is opened: a FIFO would block the open, and a device such as
     // /dev/zero would be read without end.
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    const ZentHostEntry found = ZentLookAtHostPath(path);
+    if (found.kind != ZentHostKind::kMissing && found.kind != ZentHostKind::kFile) {
         throw DbError("subtype file " + path + " is not a regular file", 0);
     }
-    if (std::filesystem::exists(status) &&
-        std::filesystem::file_size(path, error) > kMaxSubtypeFileSize && !error) {
+    if (found.size > kMaxSubtypeFileSize) {
         throw DbError("subtype file " + path + " is larger than " +
                           std::to_string(kMaxSubtypeFileSize) + " bytes; no subtype table is",
                       0);

@@ -10,8 +10,10 @@
 #     prefix), and registers share/examples/miravel.ini and orvik.ini,
 #   - starts a local Net-SNMP agent on 127.0.0.77 whose private type value says TESSA and
 #     whose ORVIK table names "Korvex ORVIK" in one row, asks both registered plug-ins
-#     about it with `zentctl probe`, and shows the ORVIK plug-in's trace file (the agent is
-#     stopped on exit). Binding UDP port 161 needs root or CAP_NET_BIND_SERVICE.
+#     about it with `zentctl probe`, probes it together with a second agent (not TESSA,
+#     127.0.0.78) and a silent address (127.0.0.79) in one fleet run, and shows the ORVIK
+#     plug-in's trace file (the agents are stopped on exit). Binding UDP port 161 needs
+#     root or CAP_NET_BIND_SERVICE.
 # Running it again gives the same result: the same rows, ids and INI entries.
 set -euo pipefail
 # The prefix as the caller means it: a relative ZENT_PREFIX is relative to the directory
@@ -99,25 +101,48 @@ CONF
     printf 'override %s.2.%s octet_str "%s"\n' "$orvik_table" "$row" "$product"
     printf 'override %s.3.%s integer %s\n' "$orvik_table" "$row" "$row"
   done >>"$agent_dir/snmpd.conf"
+  # A second agent, on 127.0.0.78, whose private type value is "40": not TESSA. Nothing
+  # listens on 127.0.0.79, a server that never answers.
+  other_address=127.0.0.78
+  silent_address=127.0.0.79
+  cat >"$agent_dir/other.conf" <<CONF
+rocommunity public 127.0.0.0/8
+sysDescr demo agent
+override 1.3.6.1.4.1.59081.2.18.22.1.2.1.0 octet_str "40"
+CONF
   /usr/sbin/snmpd -f -C -c "$agent_dir/snmpd.conf" -Lf "$agent_dir/snmpd.log" \
     -M /nonexistent -m "" "udp:$agent_address:161" &
   agent_pid=$!
-  trap 'kill "$agent_pid" 2>/dev/null; wait "$agent_pid" 2>/dev/null; rm -rf "$agent_dir"' EXIT
-  for _ in $(seq 50); do
-    if snmpget -v1 -c public -t 1 -r 0 "$agent_address" 1.3.6.1.2.1.1.1.0 >/dev/null 2>&1; then
-      break
-    fi
-    if ! kill -0 "$agent_pid" 2>/dev/null; then
-      echo "demo: the agent on $agent_address:161 did not start:" >&2
-      cat "$agent_dir/snmpd.log" >&2
-      exit 1
-    fi
-    sleep 0.1
+  /usr/sbin/snmpd -f -C -c "$agent_dir/other.conf" -Lf "$agent_dir/other.log" \
+    -M /nonexistent -m "" "udp:$other_address:161" &
+  other_pid=$!
+  trap 'kill "$agent_pid" "$other_pid" 2>/dev/null; wait "$agent_pid" "$other_pid" 2>/dev/null; rm -rf "$agent_dir"' EXIT
+  for address in "$agent_address" "$other_address"; do
+    for _ in $(seq 50); do
+      if snmpget -v1 -c public -t 1 -r 0 "$address" 1.3.6.1.2.1.1.1.0 >/dev/null 2>&1; then
+        break
+      fi
+      if ! kill -0 "$agent_pid" 2>/dev/null || ! kill -0 "$other_pid" 2>/dev/null; then
+        echo "demo: an agent on $address:161 did not start:" >&2
+        cat "$agent_dir/snmpd.log" "$agent_dir/other.log" >&2
+        exit 1
+      fi
+      sleep 0.1
+    done
   done
   if [ -e build/lib/gtypetessa.so ]; then
     echo
     echo "\$ zentctl probe 'g:\\tldev\\bin\\w32id\\gtypetessa.dll' $agent_address --explain"
     "$zentctl" probe 'g:\tldev\bin\w32id\gtypetessa.dll' "$agent_address" --explain
+    # The fleet form: all three servers at once, each with a one-second time-out, so the
+    # silent one costs one second and holds up nobody else. Its error makes the status 11.
+    printf '%s\n' "$agent_address" "$other_address" "$silent_address" >"$agent_dir/hosts.txt"
+    echo
+    echo "\$ zentctl probe 'g:\\tldev\\bin\\w32id\\gtypetessa.dll' --hosts hosts.txt --timeout 1 --retries 0"
+    fleet_status=0
+    "$zentctl" probe 'g:\tldev\bin\w32id\gtypetessa.dll' --hosts "$agent_dir/hosts.txt" \
+      --timeout 1 --retries 0 || fleet_status=$?
+    echo "(exit status $fleet_status)"
   fi
   if [ -e build/lib/gtypeorvik.so ]; then
     # The ORVIK plug-in traces every call to g:\Quillmark\orviktrace.txt, lines ending CR LF.

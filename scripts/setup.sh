@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
   clang clang-format
-  snmp snmpd snmptrapd libsnmp-dev snmpsim
+  snmp snmpd snmptrapd libsnmp-dev snmpsim braa
 )
 
 sudo=""

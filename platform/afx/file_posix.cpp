@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/sys/raw_calls_posix.h"
 #include "platform/win32/path.h"
 
 namespace {
@@ -135,7 +136,7 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
             return FALSE;
         }
     }
-    int fd = ::open(host.c_str(), flags, 0644);
+    int fd = zent_raw::Open(host.c_str(), flags, 0644);
     if (fd < 0) {
         const int err = errno;
         Fill(error, CauseOf(err), err, fileName);
@@ -146,7 +147,7 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         const int err = S_ISDIR(opened.st_mode) ? EISDIR : EACCES;
-        ::close(fd);
+        zent_raw::Close(fd);
         Fill(error, CFileException::accessDenied, err, fileName);
         return FALSE;
     }
@@ -160,11 +161,12 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
     const UINT share = openFlags & 0x70;
     const bool exclusive = share == shareExclusive || share == shareCompat;
     int rc;
-    while ((rc = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB)) != 0 && errno == EINTR) {
+    while ((rc = zent_raw::Flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB)) != 0 &&
+           errno == EINTR) {
     }
     if (rc != 0) {
         const int err = errno;
-        ::close(fd);
+        zent_raw::Close(fd);
         Fill(error, err == EWOULDBLOCK ? CFileException::sharingViolation : CauseOf(err), err,
              fileName);
         return FALSE;
@@ -172,7 +174,7 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
     // Truncate only once the file is ours: another opener's exclusive file stays intact.
     if ((openFlags & modeCreate) && !(openFlags & modeNoTruncate) && ::ftruncate(fd, 0) != 0) {
         const int err = errno;
-        ::close(fd);
+        zent_raw::Close(fd);
         Fill(error, CauseOf(err), err, fileName);
         return FALSE;
     }
@@ -192,14 +194,14 @@ void CFile::Close() {
     const int fd = m_hFile;
     m_hFile = hFileNull;
     // Not retried on EINTR: the descriptor may already be reused.
-    if (::close(fd) != 0 && errno != EINTR) {
+    if (zent_raw::Close(fd) != 0 && errno != EINTR) {
         ThrowOsError(errno);
     }
 }
 
 void CFile::Abort() {
     if (m_hFile != hFileNull) {
-        ::close(m_hFile);
+        zent_raw::Close(m_hFile);
         m_hFile = hFileNull;
     }
 }
@@ -211,7 +213,7 @@ UINT CFile::Read(void* buffer, UINT count) {
     char* p = static_cast<char*>(buffer);
     UINT done = 0;
     while (done < count) {
-        ssize_t n = ::read(m_hFile, p + done, count - done);
+        ssize_t n = zent_raw::Read(m_hFile, p + done, count - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -233,7 +235,7 @@ void CFile::Write(const void* buffer, UINT count) {
     const char* p = static_cast<const char*>(buffer);
     UINT done = 0;
     while (done < count) {
-        ssize_t n = ::write(m_hFile, p + done, count - done);
+        ssize_t n = zent_raw::Write(m_hFile, p + done, count - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -245,7 +247,7 @@ void CFile::Write(const void* buffer, UINT count) {
 }
 
 void CFile::Flush() {
-    if (m_hFile != hFileNull && ::fsync(m_hFile) != 0 && errno != EINVAL) {
+    if (m_hFile != hFileNull && zent_raw::Fsync(m_hFile) != 0 && errno != EINVAL) {
         ThrowOsError(errno);
     }
 }

@@ -10,6 +10,7 @@
 
 #include "platform/win32/host_fs.h"
 #include "platform/win32/path.h"
+#include "platform/win32/path_parts.h"
 
 namespace {
 
@@ -76,28 +77,8 @@ std::string FullPath(const char* name) {
         }
     }
 
-    std::vector<std::string> parts;
-    size_t at = 0;
-    while (at <= rest.size()) {
-        size_t next = rest.find('\\', at);
-        if (next == std::string::npos) {
-            next = rest.size();
-        }
-        std::string part = rest.substr(at, next - at);
-        if (part != "." && part != "..") {
-            // "X.EXE." and "X.EXE " name X.EXE; a name of only dots and blanks names nothing.
-            const size_t last = part.find_last_not_of(". ");
-            part = last == std::string::npos ? std::string() : part.substr(0, last + 1);
-        }
-        if (part == "..") {
-            if (!parts.empty()) {
-                parts.pop_back();
-            }
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        at = next + 1;
-    }
+    // "X.EXE." and "X.EXE " name X.EXE; a name of only dots and blanks names nothing.
+    const std::vector<std::string> parts = zent_path::Components(rest, '\\', true);
 
     std::string full = root;
     for (const auto& part : parts) {

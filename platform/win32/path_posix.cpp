@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -10,12 +9,12 @@
 #include <vector>
 
 #include <dirent.h>
-#include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/win32/filesys.h"
+#include "platform/win32/host_files.h"
 #include "platform/win32/host_fs.h"
 
 namespace {
@@ -23,33 +22,6 @@ namespace {
 bool Exists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-void MakeDirs(const std::string& path) {
-    // Creates each missing ancestor; an existing one (or a race with another process
-    // creating it) is fine.
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at == path.size() || path[at] == '/') {
-            std::string part = path.substr(0, at);
-            if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-                return;
-            }
-        }
-    }
-}
-
-std::string HomeDir() {
-    const char* home = std::getenv("HOME");
-    if (home && *home) {
-        return home;
-    }
-    struct passwd pw;
-    struct passwd* found = nullptr;
-    char buf[4096];
-    if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir) {
-        return found->pw_dir;
-    }
-    return "/tmp";
 }
 
 std::vector<std::string> SplitComponents(const std::string& path) {
@@ -122,16 +94,6 @@ std::string MapComponents(std::string base, const std::vector<std::string>& part
     return base;
 }
 
-// The prefix directory as the environment names it, without creating anything.
-std::string PrefixPath() {
-    const char* env = std::getenv("ZENT_PREFIX");
-    std::string prefix = (env && *env) ? std::string(env) : HomeDir() + "/.zent";
-    while (prefix.size() > 1 && prefix.back() == '/') {
-        prefix.pop_back();
-    }
-    return prefix;
-}
-
 // Host paths found before, by prefix and full Windows path. Settings are looked up
 // through profile files many times a second, and matching each component of a name
 // without regard to case costs a file-system look-up or a directory read per component. A
@@ -202,14 +164,14 @@ bool ChangeDirectory(const std::string& path) {
 }  // namespace zent_host
 
 std::string ZentPrefixDir() {
-    const std::string prefix = PrefixPath();
+    const std::string prefix = ZentPrefixPath();
     const std::string windows = prefix + "/drive_c/windows";
     if (!zent_host::IsDirectory(windows)) {
-        MakeDirs(windows);
+        ZentCreateHostDirectories(windows, nullptr);
     }
     const std::string devices = prefix + "/dosdevices";
     if (!zent_host::IsDirectory(devices)) {
-        MakeDirs(devices);
+        ZentCreateHostDirectories(devices, nullptr);
     }
     const std::string c = devices + "/c:";
     struct stat st;
@@ -262,7 +224,7 @@ std::string zent_host::HostPathRemembered(const char* windowsPath, bool* remembe
     if (!FullWindowsPath(windowsPath, full)) {
         return std::string();
     }
-    std::string known = TheMappedPaths().Recall(PrefixPath() + '\n' + full);
+    std::string known = TheMappedPaths().Recall(ZentPrefixPath() + '\n' + full);
     if (!known.empty()) {
         *remembered = true;
         return known;
@@ -275,7 +237,7 @@ std::string ZentHostPath(const char* windowsPath) {
     if (!FullWindowsPath(windowsPath, full)) {
         return std::string();
     }
-    const std::string key = PrefixPath() + '\n' + full;
+    const std::string key = ZentPrefixPath() + '\n' + full;
     if (std::string known = TheMappedPaths().Find(key); !known.empty()) {
         return known;
     }

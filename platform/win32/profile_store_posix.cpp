@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/sys/raw_calls_posix.h"
+
 namespace zent_profile {
 namespace {
 
@@ -22,7 +24,7 @@ class Fd {
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) {
-            ::close(fd_);
+            zent_raw::Close(fd_);
         }
     }
     Fd(const Fd&) = delete;
@@ -31,7 +33,7 @@ class Fd {
     bool Close() {
         int fd = fd_;
         fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
+        return fd < 0 || zent_raw::Close(fd) == 0;
     }
 
   private:
@@ -42,7 +44,7 @@ bool WriteAll(int fd, const std::string& text) {
     const char* p = text.data();
     size_t left = text.size();
     while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
+        ssize_t n = zent_raw::Write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -80,7 +82,7 @@ constexpr auto kLockPoll = std::chrono::milliseconds(1);
 // Takes the exclusive lock on `fd`, waiting at most kLockWait for its holder.
 bool LockExclusive(int fd) {
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    while (zent_raw::Flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EINTR && errno != EWOULDBLOCK) {
             return false;
         }
@@ -96,13 +98,13 @@ bool LockExclusive(int fd) {
 
 ReadResult ReadWholeFile(const std::string& path, std::string* text) {
     text->clear();
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(zent_raw::Open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::kMissing : ReadResult::kError;
     }
     char buf[8192];
     for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        ssize_t n = zent_raw::Read(fd.get(), buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -136,7 +138,7 @@ bool UpdateFile(const std::string& requested,
     // The lock is on the directory itself: it outlives the file being replaced by the
     // rename, and it leaves nothing beside the console's files. Writers of other files in
     // the same directory wait for each other too, which costs little.
-    Fd lock(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd lock(zent_raw::Open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (lock.get() < 0 || !LockExclusive(lock.get())) {
         return false;
     }
@@ -166,13 +168,13 @@ bool UpdateFile(const std::string& requested,
 
     std::string tmpName = path + ".XXXXXX";
     // Close-on-exec: a child started meanwhile must not hold the half-written file.
-    Fd tmp(::mkostemp(tmpName.data(), O_CLOEXEC));
+    Fd tmp(zent_raw::MkOsTemp(tmpName.data(), O_CLOEXEC));
     if (tmp.get() < 0) {
         return false;
     }
     const bool ok = ::fchmod(tmp.get(), mode) == 0 && WriteAll(tmp.get(), text) &&
-                    ::fsync(tmp.get()) == 0 && tmp.Close() &&
-                    ::rename(tmpName.c_str(), path.c_str()) == 0;
+                    zent_raw::Fsync(tmp.get()) == 0 && tmp.Close() &&
+                    zent_raw::Rename(tmpName.c_str(), path.c_str()) == 0;
     if (!ok) {
         ::unlink(tmpName.c_str());
     }

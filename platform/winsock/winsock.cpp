@@ -223,18 +223,11 @@ int connect(SOCKET s, const sockaddr* name, int length) {
     return ZentFailFromErrno();
 }
 
-int send(SOCKET s, const char* buffer, int length, int flags) {
-    int fd;
-    if (!Enter(s, &fd)) {
-        return SOCKET_ERROR;
-    }
-    if (int injected; ZentTakeSocketFault(ZentSocketCall::Send, &injected)) {
-        return ZentFail(injected);
-    }
-    if (buffer == nullptr && length > 0) {
-        return ZentFail(WSAEFAULT);
-    }
-    const long sent = zent_sys::Send(fd, buffer, ClampLength(length), flags);
+namespace {
+
+// The end of every send: WSAGetLastError from errno on failure, and a send that would
+// block re-arms the socket's FD_WRITE notice.
+int SendResult(SOCKET s, long sent) {
     if (sent < 0) {
         const int error = ZentWsaErrorFromErrno(errno);
         if (error == WSAEWOULDBLOCK) {
@@ -245,35 +238,72 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
     return Succeed(static_cast<int>(sent));
 }
 
-int recv(SOCKET s, char* buffer, int length, int flags) {
-    int fd;
-    if (!Enter(s, &fd)) {
-        return SOCKET_ERROR;
-    }
-    ZentAsyncReenable(s, FD_READ);
-    if (int injected; ZentTakeSocketFault(ZentSocketCall::Recv, &injected)) {
-        return ZentFail(injected);
-    }
-    if (buffer == nullptr && length > 0) {
-        return ZentFail(WSAEFAULT);
-    }
-    bool truncated = false;
-    const long received = zent_sys::Recv(fd, buffer, ClampLength(length), flags, &truncated);
+// The end of every receive: a datagram longer than the buffer is cut and reported as
+// WSAEMSGSIZE, as on the platform.
+int ReceiveResult(long received, bool truncated) {
     if (received < 0) {
         return ZentFailFromErrno();
     }
     return truncated ? ZentFail(WSAEMSGSIZE) : Succeed(static_cast<int>(received));
 }
 
-int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* to, int toLength) {
+// Checks common to the receives; re-arms FD_READ first, as every read does.
+bool EnterReceive(SOCKET s, const char* buffer, int length, int* fd) {
+    if (!Enter(s, fd)) {
+        return false;
+    }
+    ZentAsyncReenable(s, FD_READ);
+    if (buffer == nullptr && length > 0) {
+        ZentFail(WSAEFAULT);
+        return false;
+    }
+    return true;
+}
+
+using AddressCall = int (*)(int fd, void* address);
+
+// getsockname and getpeername: the address `call` finds for the socket.
+int AddressOfSocket(SOCKET s, sockaddr* name, int* length, AddressCall call) {
     int fd;
     if (!Enter(s, &fd)) {
         return SOCKET_ERROR;
     }
-    if (int injected; ZentTakeSocketFault(ZentSocketCall::SendTo, &injected)) {
-        return ZentFail(injected);
+    if (name == nullptr || !OutAddressFits(name, length)) {
+        return ZentFail(WSAEFAULT);
     }
-    if (!IsInetAddress(to, toLength)) {
+    if (call(fd, name) != 0) {
+        return ZentFailFromErrno();
+    }
+    *length = sizeof(sockaddr_in);
+    return Succeed(0);
+}
+
+}  // namespace
+
+int send(SOCKET s, const char* buffer, int length, int flags) {
+    int fd;
+    if (!Enter(s, &fd)) {
+        return SOCKET_ERROR;
+    }
+    if (buffer == nullptr && length > 0) {
+        return ZentFail(WSAEFAULT);
+    }
+    return SendResult(s, zent_sys::Send(fd, buffer, ClampLength(length), flags));
+}
+
+int recv(SOCKET s, char* buffer, int length, int flags) {
+    int fd;
+    if (!EnterReceive(s, buffer, length, &fd)) {
+        return SOCKET_ERROR;
+    }
+    bool truncated = false;
+    const long received = zent_sys::Recv(fd, buffer, ClampLength(length), flags, &truncated);
+    return ReceiveResult(received, truncated);
+}
+
+int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* to, int toLength) {
+    int fd;
+    if (!Enter(s, &fd) || !IsInetAddress(to, toLength)) {
         return SOCKET_ERROR;
     }
     // The host system takes 0.0.0.0 for the local host; the platform refuses it.
@@ -283,72 +313,29 @@ int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* 
     if (buffer == nullptr && length > 0) {
         return ZentFail(WSAEFAULT);
     }
-    const long sent = zent_sys::SendTo(fd, buffer, ClampLength(length), flags, to);
-    if (sent < 0) {
-        const int error = ZentWsaErrorFromErrno(errno);
-        if (error == WSAEWOULDBLOCK) {
-            ZentAsyncReenable(s, FD_WRITE);
-        }
-        return ZentFail(error);
-    }
-    return Succeed(static_cast<int>(sent));
+    return SendResult(s, zent_sys::SendTo(fd, buffer, ClampLength(length), flags, to));
 }
 
 int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength) {
     int fd;
-    if (!Enter(s, &fd)) {
+    if (!EnterReceive(s, buffer, length, &fd) || !OutAddressFits(from, fromLength)) {
         return SOCKET_ERROR;
-    }
-    ZentAsyncReenable(s, FD_READ);
-    if (int injected; ZentTakeSocketFault(ZentSocketCall::RecvFrom, &injected)) {
-        return ZentFail(injected);
-    }
-    if (!OutAddressFits(from, fromLength)) {
-        return SOCKET_ERROR;
-    }
-    if (buffer == nullptr && length > 0) {
-        return ZentFail(WSAEFAULT);
     }
     bool truncated = false;
     const long received =
         zent_sys::RecvFrom(fd, buffer, ClampLength(length), flags, from, &truncated);
-    if (received < 0) {
-        return ZentFailFromErrno();
-    }
-    if (from != nullptr) {
+    if (received >= 0 && from != nullptr) {
         *fromLength = sizeof(sockaddr_in);
     }
-    return truncated ? ZentFail(WSAEMSGSIZE) : Succeed(static_cast<int>(received));
+    return ReceiveResult(received, truncated);
 }
 
 int getsockname(SOCKET s, sockaddr* name, int* length) {
-    int fd;
-    if (!Enter(s, &fd)) {
-        return SOCKET_ERROR;
-    }
-    if (name == nullptr || !OutAddressFits(name, length)) {
-        return ZentFail(WSAEFAULT);
-    }
-    if (zent_sys::GetSockName(fd, name) != 0) {
-        return ZentFailFromErrno();
-    }
-    *length = sizeof(sockaddr_in);
-    return Succeed(0);
+    return AddressOfSocket(s, name, length, zent_sys::GetSockName);
 }
 
 int getpeername(SOCKET s, sockaddr* name, int* length) {
-    int fd;
-    if (!Enter(s, &fd)) {
-        return SOCKET_ERROR;
-    }
-    if (name == nullptr || !OutAddressFits(name, length)) {
-        return ZentFail(WSAEFAULT);
-    }
-    if (zent_sys::GetPeerName(fd, name) != 0) {
-        return ZentFailFromErrno();
-    }
-    *length = sizeof(sockaddr_in);
-    return Succeed(0);
+    return AddressOfSocket(s, name, length, zent_sys::GetPeerName);
 }
 
 int setsockopt(SOCKET s, int level, int option, const char* value, int length) {
@@ -521,25 +508,6 @@ int Keep(ZentFdSet* set, bool zent_sys::WaitEntry::*result,
 int ZentSelect(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const timeval* timeout) {
     if (!ZentRequireStartup()) {
         return SOCKET_ERROR;
-    }
-    if (int injected; ZentTakeSocketFault(ZentSocketCall::Select, &injected)) {
-        if (injected == ZENT_SELECT_ALL_READY) {
-            int ready = 0;
-            for (const fd_set* set : {readfds, writefds, exceptfds}) {
-                ready += set != nullptr ? static_cast<int>(set->fd_count) : 0;
-            }
-            return Succeed(ready);
-        }
-        if (injected != 0) {
-            return ZentFail(injected);
-        }
-        if (readfds != nullptr)
-            FD_ZERO(readfds);
-        if (writefds != nullptr)
-            FD_ZERO(writefds);
-        if (exceptfds != nullptr)
-            FD_ZERO(exceptfds);
-        return Succeed(0);
     }
     if (timeout != nullptr && (timeout->tv_sec < 0 || timeout->tv_usec < 0)) {
         return ZentFail(WSAEINVAL);

@@ -18,7 +18,10 @@ int ZentWsaErrorFromErrno(int error) {
     switch (error) {
         case 0:
             return 0;
+        // A blocking call cancelled rather than interrupted: the platform reports both
+        // as interrupted.
         case EINTR:
+        case ECANCELED:
             return WSAEINTR;
         case EBADF:
             return WSAENOTSOCK;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "platform/winsock/winsock.h"
-#include "platform/winsock/winsock_faults.h"
 
 // The WinSock number for a C library errno value: the one place they are mapped.
 int ZentWsaErrorFromErrno(int error);
@@ -15,9 +14,6 @@ int ZentFail(int error);
 
 // True when WinSock is started; otherwise sets WSANOTINITIALISED and returns false.
 bool ZentRequireStartup();
-
-// True (with *wsaError set) when an injected fault is pending for `call`; consumes it.
-bool ZentTakeSocketFault(ZentSocketCall call, int* wsaError);
 
 // Hooks from the data calls into WSAAsyncSelect: the calls that re-enable a notification.
 void ZentAsyncReenable(SOCKET s, LONG events);

@@ -197,12 +197,24 @@ char* inet_ntoa(in_addr address) {
     return text;
 }
 
-hostent* gethostbyname(const char* name) {
+namespace {
+
+// What every look-up checks first: WinSock is started and there is something to look up.
+bool CanLookUp(const void* given) {
     if (!ZentRequireStartup()) {
-        return nullptr;
+        return false;
     }
-    if (name == nullptr) {
+    if (given == nullptr) {
         ZentFail(WSAEFAULT);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+hostent* gethostbyname(const char* name) {
+    if (!CanLookUp(name)) {
         return nullptr;
     }
     thread_local HostStorage storage;
@@ -220,11 +232,7 @@ hostent* gethostbyname(const char* name) {
 }
 
 hostent* gethostbyaddr(const char* address, int length, int type) {
-    if (!ZentRequireStartup()) {
-        return nullptr;
-    }
-    if (address == nullptr) {
-        ZentFail(WSAEFAULT);
+    if (!CanLookUp(address)) {
         return nullptr;
     }
     if (type != AF_INET) {
@@ -248,11 +256,7 @@ hostent* gethostbyaddr(const char* address, int length, int type) {
 }
 
 servent* getservbyname(const char* name, const char* proto) {
-    if (!ZentRequireStartup()) {
-        return nullptr;
-    }
-    if (name == nullptr) {
-        ZentFail(WSAEFAULT);
+    if (!CanLookUp(name)) {
         return nullptr;
     }
     thread_local ServiceStorage storage;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/sys/raw_calls_posix.h"
 #include "platform/winsock/winsock_sys.h"
 
 namespace zent_sys {
@@ -136,17 +137,17 @@ long long NowMicroseconds() {
 }  // namespace
 
 int Socket(int af, int type, int protocol) {
-    return ::socket(af, type | SOCK_CLOEXEC, protocol);
+    return zent_raw::Socket(af, type | SOCK_CLOEXEC, protocol);
 }
 
 // Never repeated after EINTR: the descriptor may already be closed and handed out again.
 int Close(int fd) {
-    return ::close(fd);
+    return zent_raw::Close(fd);
 }
 
 int Bind(int fd, const void* address) {
     const sockaddr_in host = ToHost(address);
-    return ::bind(fd, reinterpret_cast<const sockaddr*>(&host), sizeof host);
+    return zent_raw::Bind(fd, reinterpret_cast<const sockaddr*>(&host), sizeof host);
 }
 
 int Listen(int fd, int backlog) {
@@ -158,7 +159,7 @@ int Accept(int fd, void* address) {
     socklen_t length = sizeof host;
     int result;
     do {
-        result = ::accept4(fd, reinterpret_cast<sockaddr*>(&host), &length, SOCK_CLOEXEC);
+        result = zent_raw::Accept4(fd, reinterpret_cast<sockaddr*>(&host), &length, SOCK_CLOEXEC);
     } while (result < 0 && errno == EINTR);
     if (result >= 0) {
         FromHost(host, address);
@@ -170,99 +171,134 @@ int Accept(int fd, void* address) {
 // second connect would only report EALREADY.
 int Connect(int fd, const void* address) {
     const sockaddr_in host = ToHost(address);
-    return ::connect(fd, reinterpret_cast<const sockaddr*>(&host), sizeof host);
-}
-
-long Send(int fd, const void* buffer, std::size_t length, int flags) {
-    long result;
-    do {
-        result = ::send(fd, buffer, length, flags | MSG_NOSIGNAL);
-    } while (result < 0 && errno == EINTR);
-    return result;
+    return zent_raw::Connect(fd, reinterpret_cast<const sockaddr*>(&host), sizeof host);
 }
 
 namespace {
 
-// One receive through recvmsg, which tells whether the datagram was cut to the buffer.
-long ReceiveMessage(int fd, void* buffer, std::size_t length, int flags, sockaddr_in* from,
+// One send, restarted after EINTR; `to` is null on a connected socket. A peer that has
+// gone away is reported as an error, never as a signal that ends the process.
+long SendMessage(int fd, const void* buffer, std::size_t length, int flags, const void* to) {
+    sockaddr_in host{};
+    if (to != nullptr) {
+        host = ToHost(to);
+    }
+    long result;
+    do {
+        result = to == nullptr
+                     ? zent_raw::Send(fd, buffer, length, flags | MSG_NOSIGNAL)
+                     : zent_raw::SendTo(fd, buffer, length, flags | MSG_NOSIGNAL,
+                                        reinterpret_cast<const sockaddr*>(&host), sizeof host);
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+// One receive through recvmsg, which tells whether the datagram was cut to the buffer;
+// the sender's address goes to `from` when it is not null.
+long ReceiveMessage(int fd, void* buffer, std::size_t length, int flags, void* from,
                     bool* truncated) {
+    sockaddr_in host{};
     iovec part{buffer, length};
     msghdr message{};
-    message.msg_name = from;
-    message.msg_namelen = from != nullptr ? sizeof *from : 0;
+    message.msg_name = from != nullptr ? &host : nullptr;
+    message.msg_namelen = from != nullptr ? sizeof host : 0;
     message.msg_iov = &part;
     message.msg_iovlen = 1;
     long result;
     do {
-        result = ::recvmsg(fd, &message, flags);
+        result = zent_raw::RecvMsg(fd, &message, flags);
     } while (result < 0 && errno == EINTR);
     *truncated = result >= 0 && (message.msg_flags & MSG_TRUNC) != 0;
-    return result;
-}
-
-}  // namespace
-
-long Recv(int fd, void* buffer, std::size_t length, int flags, bool* truncated) {
-    return ReceiveMessage(fd, buffer, length, flags, nullptr, truncated);
-}
-
-long SendTo(int fd, const void* buffer, std::size_t length, int flags, const void* to) {
-    const sockaddr_in host = ToHost(to);
-    long result;
-    do {
-        result = ::sendto(fd, buffer, length, flags | MSG_NOSIGNAL,
-                          reinterpret_cast<const sockaddr*>(&host), sizeof host);
-    } while (result < 0 && errno == EINTR);
-    return result;
-}
-
-long RecvFrom(int fd, void* buffer, std::size_t length, int flags, void* from, bool* truncated) {
-    sockaddr_in host{};
-    const long result = ReceiveMessage(fd, buffer, length, flags, &host, truncated);
     if (result >= 0) {
         FromHost(host, from);
     }
     return result;
 }
 
-int GetSockName(int fd, void* address) {
+using NameCall = int (*)(int, sockaddr*, socklen_t*);
+
+// The local or the peer address of `fd`, by `call`.
+int AddressOf(int fd, void* address, NameCall call) {
     sockaddr_in host{};
     socklen_t length = sizeof host;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&host), &length) != 0) {
+    if (call(fd, reinterpret_cast<sockaddr*>(&host), &length) != 0) {
         return -1;
     }
     FromHost(host, address);
     return 0;
+}
+
+}  // namespace
+
+long Send(int fd, const void* buffer, std::size_t length, int flags) {
+    return SendMessage(fd, buffer, length, flags, nullptr);
+}
+
+long Recv(int fd, void* buffer, std::size_t length, int flags, bool* truncated) {
+    return ReceiveMessage(fd, buffer, length, flags, nullptr, truncated);
+}
+
+long SendTo(int fd, const void* buffer, std::size_t length, int flags, const void* to) {
+    return SendMessage(fd, buffer, length, flags, to);
+}
+
+long RecvFrom(int fd, void* buffer, std::size_t length, int flags, void* from, bool* truncated) {
+    return ReceiveMessage(fd, buffer, length, flags, from, truncated);
+}
+
+int GetSockName(int fd, void* address) {
+    return AddressOf(fd, address, ::getsockname);
 }
 
 int GetPeerName(int fd, void* address) {
-    sockaddr_in host{};
-    socklen_t length = sizeof host;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&host), &length) != 0) {
-        return -1;
-    }
-    FromHost(host, address);
-    return 0;
+    return AddressOf(fd, address, ::getpeername);
 }
 
-int SetSockOpt(int fd, int level, int option, const void* value, int length) {
-    int hostLevel = 0;
-    int hostOption = 0;
-    if (!TranslateOption(level, option, &hostLevel, &hostOption)) {
+namespace {
+
+// How an option's value is given on the platform.
+enum class OptionForm { kLinger, kTimeout, kNumber };
+
+struct HostOption {
+    int level = 0;
+    int option = 0;
+    OptionForm form = OptionForm::kNumber;
+};
+
+// The host option for a platform (level, option); false with ENOPROTOOPT when unknown, and
+// with EFAULT when `length` is too short for its form (a linger takes 4 bytes, anything
+// else at least 1).
+bool FindOption(int level, int option, int length, HostOption* out) {
+    if (!TranslateOption(level, option, &out->level, &out->option)) {
         errno = ENOPROTOOPT;
+        return false;
+    }
+    const bool socketLevel = out->level == SOL_SOCKET;
+    out->form = socketLevel && out->option == SO_LINGER ? OptionForm::kLinger
+                : socketLevel && (out->option == SO_RCVTIMEO || out->option == SO_SNDTIMEO)
+                    ? OptionForm::kTimeout
+                    : OptionForm::kNumber;
+    if (length < (out->form == OptionForm::kLinger ? static_cast<int>(sizeof(WinLinger)) : 1)) {
+        errno = EFAULT;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int SetSockOpt(int fd, int level, int option, const void* value, int length) {
+    HostOption host;
+    if (!FindOption(level, option, length, &host)) {
         return -1;
     }
-    if (hostOption == SO_LINGER && hostLevel == SOL_SOCKET) {
-        if (length < static_cast<int>(sizeof(WinLinger))) {
-            errno = EFAULT;
-            return -1;
-        }
+    if (host.form == OptionForm::kLinger) {
         WinLinger in{};
         std::memcpy(&in, value, sizeof in);
         ::linger out{in.onoff != 0 ? 1 : 0, in.seconds};
-        return ::setsockopt(fd, hostLevel, hostOption, &out, sizeof out);
+        return ::setsockopt(fd, host.level, host.option, &out, sizeof out);
     }
-    if ((hostOption == SO_RCVTIMEO || hostOption == SO_SNDTIMEO) && hostLevel == SOL_SOCKET) {
+    if (host.form == OptionForm::kTimeout) {
         if (length < 4) {
             errno = EFAULT;
             return -1;
@@ -270,36 +306,27 @@ int SetSockOpt(int fd, int level, int option, const void* value, int length) {
         std::uint32_t ms = 0;
         std::memcpy(&ms, value, sizeof ms);
         timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
-        return ::setsockopt(fd, hostLevel, hostOption, &tv, sizeof tv);
+        return ::setsockopt(fd, host.level, host.option, &tv, sizeof tv);
     }
     // Every other option takes a platform BOOL or int; a shorter value is read as a byte.
     int flag = 0;
     if (length >= 4) {
         std::memcpy(&flag, value, sizeof flag);
-    } else if (length >= 1) {
-        flag = *static_cast<const unsigned char*>(value);
     } else {
-        errno = EFAULT;
-        return -1;
+        flag = *static_cast<const unsigned char*>(value);
     }
-    return ::setsockopt(fd, hostLevel, hostOption, &flag, sizeof flag);
+    return ::setsockopt(fd, host.level, host.option, &flag, sizeof flag);
 }
 
 int GetSockOpt(int fd, int level, int option, void* value, int* length) {
-    int hostLevel = 0;
-    int hostOption = 0;
-    if (!TranslateOption(level, option, &hostLevel, &hostOption)) {
-        errno = ENOPROTOOPT;
+    HostOption host;
+    if (!FindOption(level, option, *length, &host)) {
         return -1;
     }
-    if (hostOption == SO_LINGER && hostLevel == SOL_SOCKET) {
-        if (*length < static_cast<int>(sizeof(WinLinger))) {
-            errno = EFAULT;
-            return -1;
-        }
+    if (host.form == OptionForm::kLinger) {
         ::linger in{};
         socklen_t inLength = sizeof in;
-        if (::getsockopt(fd, hostLevel, hostOption, &in, &inLength) != 0) {
+        if (::getsockopt(fd, host.level, host.option, &in, &inLength) != 0) {
             return -1;
         }
         WinLinger out{static_cast<std::uint16_t>(in.l_onoff != 0),
@@ -313,17 +340,17 @@ int GetSockOpt(int fd, int level, int option, void* value, int* length) {
         return -1;
     }
     std::int32_t out = 0;
-    if ((hostOption == SO_RCVTIMEO || hostOption == SO_SNDTIMEO) && hostLevel == SOL_SOCKET) {
+    if (host.form == OptionForm::kTimeout) {
         timeval tv{};
         socklen_t tvLength = sizeof tv;
-        if (::getsockopt(fd, hostLevel, hostOption, &tv, &tvLength) != 0) {
+        if (::getsockopt(fd, host.level, host.option, &tv, &tvLength) != 0) {
             return -1;
         }
         out = static_cast<std::int32_t>(tv.tv_sec * 1000 + tv.tv_usec / 1000);
     } else {
         int in = 0;
         socklen_t inLength = sizeof in;
-        if (::getsockopt(fd, hostLevel, hostOption, &in, &inLength) != 0) {
+        if (::getsockopt(fd, host.level, host.option, &in, &inLength) != 0) {
             return -1;
         }
         out = in;
@@ -375,7 +402,7 @@ int WaitMany(WaitEntry* entries, std::size_t count, long long timeoutMicros) {
             // Round up, so that a wait never ends before its time is up.
             waitMs = remaining <= 0 ? 0 : static_cast<int>((remaining + 999) / 1000);
         }
-        result = ::poll(polled.data(), polled.size(), waitMs);
+        result = zent_raw::Poll(polled.data(), polled.size(), waitMs);
         if (result >= 0 || errno != EINTR) {
             break;
         }
@@ -403,7 +430,7 @@ bool Poll(int fd, Readiness* out) {
     pollfd entry{fd, static_cast<short>(POLLIN | POLLOUT | POLLRDHUP), 0};
     int result;
     do {
-        result = ::poll(&entry, 1, 0);
+        result = zent_raw::Poll(&entry, 1, 0);
     } while (result < 0 && errno == EINTR);
     if (result < 0) {
         return false;

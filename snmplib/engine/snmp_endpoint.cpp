@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "nms/settings/config.h"
+#include "platform/win32/environment.h"
 #include "snmplib/engine/snmp_engine_startup.h"
 #include "snmplib/engine/snmp_send_queue.h"
 #include "snmplib/text/snmp_engine_status.h"
@@ -78,8 +79,9 @@ LONG nms_snmp_open(SnmpEndpoint* endpoint) noexcept {
         return NMS_SNMP_ERR_WAIT;
 
     if (endpoint->debugLevel == 0) {
-        const char* level = std::getenv("NMS_SNMP_DEBUG");
-        endpoint->debugLevel = level != nullptr ? static_cast<DWORD>(std::atol(level)) : 0;
+        char level[16] = {};
+        const DWORD length = GetEnvironmentVariableA("NMS_SNMP_DEBUG", level, sizeof level);
+        endpoint->debugLevel = length < sizeof level ? static_cast<DWORD>(std::atol(level)) : 0;
     }
     return NMS_SNMP_OK;
 }

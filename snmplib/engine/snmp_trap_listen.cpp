@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "nms/event/event_client.h"
+#include "platform/win32/environment.h"
 #include "platform/win32/message.h"
 #include "snmplib/coder/snmp_coder.h"
 #include "snmplib/engine/snmp_engine_startup.h"
@@ -169,8 +170,9 @@ LONG nms_snmp_trap_listen(SnmpEndpoint* endpoint, const SnmpTrapFilterNode* filt
         return NMS_SNMP_ERR_REGISTRATION_KIND;
     }
     if (endpoint->debugLevel == 0) {
-        const char* level = std::getenv("NMS_SNMP_DEBUG");
-        endpoint->debugLevel = level != nullptr ? static_cast<DWORD>(std::atol(level)) : 0;
+        char level[16] = {};
+        const DWORD length = GetEnvironmentVariableA("NMS_SNMP_DEBUG", level, sizeof level);
+        endpoint->debugLevel = length < sizeof level ? static_cast<DWORD>(std::atol(level)) : 0;
     }
     if (endpoint->startup != 0 && snmp_engine_startup() != NMS_SNMP_OK) {
         return NMS_SNMP_ERR_STARTUP;

@@ -1,6 +1,9 @@
 // Where the default database lives, and how long its connection stays open.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/win32/profile.h"
@@ -76,6 +79,34 @@ TEST_F(LocationTest, UnusableDirectoryIsAnOpenFailure) {
     EXPECT_EQ(apps.SetPartitionMain(nullptr), NMDB_OPEN_FAILED);
     EXPECT_NE(std::string(apps.GetLastErrorText()).find("blocker"), std::string::npos)
         << apps.GetLastErrorText();
+}
+
+TEST_F(LocationTest, DatabaseDirectoriesAreMadeByThePlatformsRules) {
+    // A prefix named with trailing slashes is the same prefix; every missing directory down
+    // to the database is made.
+    ::setenv("ZENT_PREFIX", (prefix_.Root() + "//").c_str(), 1);
+    prefix_.SetConsoleIni(kConsoleIni, "[Setup]\r\nDatabase Path=deep\\er\\db\r\n");
+    dbstore::ResetDefaultConnection();
+    EXPECT_EQ(DbFile().find("//"), std::string::npos) << DbFile();
+    dbstore::CreateDefaultDatabase();
+    EXPECT_TRUE(std::filesystem::equivalent(
+        DbFile(), prefix_.Path("drive_c/ZENT/deep/er/db/zentdb.sqlite3")));
+
+    // A file where a directory must go: the failure says which, and why.
+    prefix_.WriteFile("drive_c/ZENT/taken", "x");
+    prefix_.SetConsoleIni(kConsoleIni, "[Setup]\r\nDatabase Path=taken\\db\r\n");
+    dbstore::ResetDefaultConnection();
+    try {
+        dbstore::CreateDefaultDatabase();
+        FAIL() << "no exception";
+    } catch (const dbstore::DbError& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("cannot create the database directory "), std::string::npos) << text;
+        EXPECT_NE(text.find("ZENT/taken/db: " + std::string(std::strerror(ENOTDIR))),
+                  std::string::npos)
+            << text;
+    }
+    EXPECT_EQ(prefix_.ReadFile("drive_c/ZENT/taken"), "x");
 }
 
 TEST_F(LocationTest, SetupKeepsTheConnectionUntilItAndEveryTableAreGone) {

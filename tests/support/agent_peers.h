@@ -24,6 +24,7 @@
 //                            on ports of the system's choice) on .30, nothing on .31 (a
 //                            refused connection), snmptrapd on .32 (UDP 162), snmpd on .33,
 //                            snmptrapd on .34 (UDP 10162), the event benchmark's daemon on .35
+//   127.1.0.0/16             the fleet benchmark (bench/fleet): its many agents, 127.1.0.1 and up
 // Inside a block: snmpsimd first, then snmpd, then scripted responders.
 #pragma once
 

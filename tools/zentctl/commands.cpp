@@ -1,8 +1,8 @@
 #include "tools/zentctl/commands.h"
 
-#include <cstdlib>
 #include <iostream>
 
+#include "platform/win32/host_files.h"
 #include "tools/zentctl/console_env.h"
 #include "tools/zentctl/help_text.h"
 #include "tools/zentctl/text_util.h"
@@ -77,7 +77,7 @@ bool RequireConsole(ConsoleEnv& env) {
     }
     Complain(problem + ".");
     // With a prefix given, the suggestion names it, so that it can be run as shown.
-    if (std::getenv("ZENT_PREFIX") != nullptr) {
+    if (ZentPrefixIsNamed()) {
         std::cerr << "Run 'zentctl --prefix " << env.prefix << " init' to prepare one.\n";
     } else {
         std::cerr << "Run 'zentctl init' to prepare one.\n";

@@ -1,17 +1,14 @@
 #include "tools/zentctl/console_env.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include "dbstore/nmdb.h"
 #include "instlnch.h"
+#include "platform/win32/host_files.h"
 #include "platform/win32/path.h"
 #include "platform/win32/profile.h"
 #include "tools/zentctl/database_view.h"
 #include "tools/zentctl/subtype_file.h"
-
-namespace fs = std::filesystem;
 
 namespace zentctl {
 
@@ -45,11 +42,11 @@ std::string ConsoleIniFromWinIni(std::string& error) {
 // A settings file that is there but cannot be read: taking it for missing would write a
 // second set of settings that hides the first.
 bool Unreadable(const std::string& hostPath, std::string& error) {
-    std::error_code ec;
-    if (hostPath.empty() || !fs::exists(hostPath, ec)) {
+    const ZentHostKind kind = ZentLookAtHostPath(hostPath).kind;
+    if (kind == ZentHostKind::kMissing) {
         return false;
     }
-    if (!fs::is_regular_file(hostPath, ec)) {
+    if (kind != ZentHostKind::kFile) {
         error = hostPath + " is not a regular file";
         return true;
     }
@@ -73,9 +70,7 @@ std::string ProfileHostPath(const std::string& windowsPath) {
 }
 
 bool HostFileExists(const std::string& windowsPath) {
-    std::string host = ProfileHostPath(windowsPath);
-    std::error_code ec;
-    return !host.empty() && fs::is_regular_file(host, ec);
+    return ZentLookAtHostPath(ProfileHostPath(windowsPath)).kind == ZentHostKind::kFile;
 }
 
 // Creates the host directory holding the Windows path `file`, since the profile functions
@@ -86,10 +81,9 @@ bool MakeParentDirectory(const std::string& windowsFile, std::string& error) {
         error = windowsFile + " has no place in the prefix (its drive is not mapped)";
         return false;
     }
-    std::error_code ec;
-    fs::create_directories(fs::path(host).parent_path(), ec);
-    if (ec) {
-        error = "cannot create the directory of " + host + ": " + ec.message();
+    std::string why;
+    if (!ZentCreateHostDirectories(ZentHostParent(host), &why)) {
+        error = "cannot create the directory of " + host + ": " + why;
         return false;
     }
     return true;
@@ -106,34 +100,25 @@ std::string DatabaseFile() {
 }
 
 std::string PrefixDirectory() {
-    const char* prefix = std::getenv("ZENT_PREFIX");
-    if (prefix != nullptr && *prefix != '\0') {
-        return prefix;
-    }
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.zent";
+    return ZentPrefixPath();
 }
 
 void UsePrefix(const std::string& dir) {
-    std::error_code ec;
-    fs::path absolute = fs::absolute(dir, ec);
-    std::string value = ec ? dir : absolute.lexically_normal().string();
-    // The platform reads ZENT_PREFIX afresh on every call, so this redirects all of it.
-    setenv("ZENT_PREFIX", value.c_str(), 1);
+    ZentUsePrefix(dir);
 }
 
 bool FindConsole(ConsoleEnv& env, std::string& problem) {
     env.prefix = PrefixDirectory();
-    std::error_code ec;
-    if (!fs::is_directory(env.prefix, ec)) {
+    const ZentHostKind prefixKind = ZentLookAtHostPath(env.prefix).kind;
+    if (prefixKind != ZentHostKind::kDirectory) {
         problem = "there is no console environment at " + env.prefix +
-                  (fs::exists(env.prefix, ec) ? " (it is not a directory)"
-                                              : " (the directory does not exist)");
+                  (prefixKind != ZentHostKind::kMissing ? " (it is not a directory)"
+                                                        : " (the directory does not exist)");
         return false;
     }
     // A prefix the platform has never used has no drive mappings; looking into it through
     // the platform would create them, so stop here.
-    if (!fs::exists(fs::path(env.prefix) / "dosdevices", ec)) {
+    if (ZentLookAtHostPath(env.prefix + "/dosdevices").kind == ZentHostKind::kMissing) {
         problem = "there is no console environment at " + env.prefix +
                   " (the directory has never been prepared)";
         return false;
@@ -154,7 +139,7 @@ bool FindConsole(ConsoleEnv& env, std::string& problem) {
         return false;
     }
     std::string database = DatabaseFile();
-    if (database.empty() || !fs::is_regular_file(database, ec)) {
+    if (ZentLookAtHostPath(database).kind != ZentHostKind::kFile) {
         problem = "the console database " + (database.empty() ? env.consoleIni : database) +
                   " does not exist";
         return false;
@@ -166,14 +151,14 @@ InitOutcome InitConsole(const std::string& subtypeFile, std::vector<InitStep>& s
                         std::string& error) {
     steps.clear();
     std::string prefix = PrefixDirectory();
-    std::error_code ec;
-    bool prefixExisted = fs::is_directory(prefix, ec);
-    if (!prefixExisted && fs::exists(prefix, ec)) {
+    const ZentHostKind prefixKind = ZentLookAtHostPath(prefix).kind;
+    const bool prefixExisted = prefixKind == ZentHostKind::kDirectory;
+    if (!prefixExisted && prefixKind != ZentHostKind::kMissing) {
         error = "the prefix " + prefix + " exists and is not a directory";
         return InitOutcome::Failed;
     }
     ZentPrefixDir();  // creates the prefix with its drive C: and Windows directory
-    if (!fs::is_directory(fs::path(prefix) / "dosdevices", ec)) {
+    if (ZentLookAtHostPath(prefix + "/dosdevices").kind != ZentHostKind::kDirectory) {
         error = "cannot create the prefix " + prefix;
         return InitOutcome::Failed;
     }
@@ -238,7 +223,7 @@ InitOutcome InitConsole(const std::string& subtypeFile, std::vector<InitStep>& s
     }
 
     std::string databaseFile = DatabaseFile();
-    bool databaseExisted = !databaseFile.empty() && fs::exists(databaseFile, ec);
+    bool databaseExisted = ZentLookAtHostPath(databaseFile).kind != ZentHostKind::kMissing;
     if (!databaseExisted) {
         // Entries of applications registered before: a fresh database would hand their
         // ids out again and the new applications would take over their entries.

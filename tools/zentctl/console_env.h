@@ -14,8 +14,8 @@ inline constexpr char kDefaultDatabasePath[] = "C:\\ZENT\\DATABASE";
 inline constexpr char kSetupSection[] = "Setup";
 inline constexpr char kDatabasePathKey[] = "Database Path";
 
-// The prefix directory in use: ZENT_PREFIX when set, else ~/.zent. Unlike the platform's
-// own look-up it never creates anything.
+// The prefix directory in use, as the platform finds it (ZentPrefixPath); nothing is
+// created.
 std::string PrefixDirectory();
 
 // The host path of the console database file, or "" when WIN.INI names no console INI.

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/win32/fixed_text.h"
+#include "platform/win32/host_files.h"
 #include "tools/zentctl/text_util.h"
 
 namespace zentctl {
@@ -206,9 +206,8 @@ std::vector<RequestProblem> ParseRequestText(const std::string& text, InstallReq
 std::vector<RequestProblem> ReadRequestFile(const std::string& path, InstallRequest& request) {
     // Looked at before it is opened: opening a FIFO would wait for a writer, and reading a
     // device such as /dev/zero would never end.
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    const ZentHostKind kind = ZentLookAtHostPath(path).kind;
+    if (kind != ZentHostKind::kMissing && kind != ZentHostKind::kFile) {
         return {{0, "the request file is not a regular file"}};
     }
     std::ifstream in(path, std::ios::binary);

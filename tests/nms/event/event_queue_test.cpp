@@ -1,9 +1,10 @@
 // The sequence counter and the TCP send queue against a daemon that stops reading.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
-#include "platform/winsock/winsock_faults.h"
+#include "platform/sys/fault_injection.h"
 #include "tests/nms/event/event_fixture.h"
 #include "tests/support/status_matchers.h"
 
@@ -104,16 +105,15 @@ TEST_F(EventClientTest, SendErrorsKeepTheMessageAtTheHead) {
     ASSERT_THAT(Register(1, &id), EventIs(NMS_OK));
     ASSERT_TRUE(daemon_.WaitForMessages(1, 5000));
     struct Case {
-        int error;
+        int error;  // errno of the failing send
         LONG expected;
     };
-    const Case cases[] = {
-        {WSAECONNRESET, NMS_OK}, {WSAENOTCONN, NMS_OK}, {WSAEINVAL, NMS_ERR_GENERIC}};
+    const Case cases[] = {{ECONNRESET, NMS_OK}, {ENOTCONN, NMS_OK}, {EINVAL, NMS_ERR_GENERIC}};
     const BYTE message[24] = {0, 0, 0, 4, 0, 9};
     const std::uint64_t copiedBefore = nms_queue_bytes_copied();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        ZentInjectSocketFault(ZentSocketCall::Send, c.error);
+        ZentFailRawCall(ZentRawCall::Send, c.error);
         EXPECT_EQ(nms_queue_add(sock_.Socket, message, sizeof message), c.expected);
         EXPECT_EQ(nms_queue_count(), 1);
         EXPECT_FALSE(nms_queue_not_ready());

@@ -3,11 +3,12 @@
 // mid-message.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
-#include "platform/winsock/winsock_faults.h"
+#include "platform/sys/fault_injection.h"
 #include "tests/nms/event/event_fixture.h"
 #include "tests/support/status_matchers.h"
 
@@ -96,13 +97,13 @@ TEST_F(EventRecvTest, TwoMessagesInOneReadComeOneByOne) {
     EXPECT_TRUE(another);
 
     // The second comes from the buffer: a failure waiting in the socket is not met.
-    ZentInjectSocketFault(ZentSocketCall::Recv, WSAECONNRESET);
+    ZentFailRawCall(ZentRawCall::Recv, ECONNRESET);
     ASSERT_THAT(Receive(&got, 1048, &another), EventIs(NMS_OK));
     EXPECT_EQ(got, second);
     EXPECT_FALSE(another);
     // The next call reads the socket and meets it.
     EXPECT_EQ(Receive(&got, 1048, &another), WSAECONNRESET);
-    ZentClearSocketFaults();
+    ZentClearRawFaults();
 }
 
 TEST_F(EventRecvTest, MessageLongerThanTheDestinationIsSkipped) {

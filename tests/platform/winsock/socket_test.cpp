@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/sys/fault_injection.h"
 #include "platform/winsock/winsock.h"
-#include "platform/winsock/winsock_faults.h"
 #include "tests/support/high_descriptors.h"
 
 namespace {
@@ -21,7 +22,7 @@ class SocketTest : public ::testing::Test {
         ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
     }
     void TearDown() override {
-        ZentClearSocketFaults();
+        ZentClearRawFaults();
         for (SOCKET s : sockets_) {
             closesocket(s);
         }
@@ -201,32 +202,60 @@ TEST_F(SocketTest, OptionsUseThePlatformNumbers) {
     EXPECT_EQ(WSAGetLastError(), WSAENOPROTOOPT);
 }
 
-TEST_F(SocketTest, InjectedFaultsFailTheChosenCallsOnly) {
+TEST_F(SocketTest, FailedSystemCallsReachTheCallerAsWinSockErrors) {
     SOCKET receiver = BoundUdp();
     SOCKET sender = BoundUdp();
     const sockaddr_in to = Bound(receiver);
     const auto* toAddress = reinterpret_cast<const sockaddr*>(&to);
 
-    ZentInjectSocketFault(ZentSocketCall::SendTo, WSAEINTR, 2);
-    EXPECT_EQ(sendto(sender, "a", 1, 0, toAddress, sizeof to), SOCKET_ERROR);
-    EXPECT_EQ(WSAGetLastError(), WSAEINTR);
-    EXPECT_EQ(sendto(sender, "a", 1, 0, toAddress, sizeof to), SOCKET_ERROR);
-    EXPECT_EQ(sendto(sender, "b", 1, 0, toAddress, sizeof to), 1);  // injections used up
+    // Each system error comes out as its WinSock number, through the one mapping.
+    struct Case {
+        int error;
+        int wsaError;
+    };
+    const Case cases[] = {
+        {ENETUNREACH, WSAENETUNREACH}, {EAGAIN, WSAEWOULDBLOCK}, {ECANCELED, WSAEINTR},
+        {ENOBUFS, WSAENOBUFS},         {EPIPE, WSAECONNRESET},   {EIO, WSASYSCALLFAILURE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        ZentFailRawCall(ZentRawCall::SendTo, c.error);
+        EXPECT_EQ(sendto(sender, "x", 1, 0, toAddress, sizeof to), SOCKET_ERROR);
+        EXPECT_EQ(WSAGetLastError(), c.wsaError);
+    }
 
-    // select: an injected time-out even though a datagram waits, then an interruption.
-    ZentInjectSocketFault(ZentSocketCall::Select, 0);
+    // Only the chosen call of the chosen kind fails: here the second send.
+    ZentFailRawCall(ZentRawCall::SendTo, ENETUNREACH, 2);
+    EXPECT_EQ(sendto(sender, "a", 1, 0, toAddress, sizeof to), 1);
+    EXPECT_EQ(sendto(sender, "b", 1, 0, toAddress, sizeof to), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENETUNREACH);
+    EXPECT_EQ(sendto(sender, "c", 1, 0, toAddress, sizeof to), 1);
+    EXPECT_EQ(ZentRawCallsSeen(ZentRawCall::SendTo), 3);
+
+    // A send interrupted by a signal is made again, as for a real signal: one datagram.
+    ZentFailRawCall(ZentRawCall::SendTo, EINTR, 1, 2);
+    EXPECT_EQ(sendto(sender, "d", 1, 0, toAddress, sizeof to), 1);
+    EXPECT_EQ(ZentRawCallsSeen(ZentRawCall::SendTo), 3);
+
+    // select: a time-out even though datagrams wait, then a cancelled wait, then a real one.
+    ZentFailRawCall(ZentRawCall::Poll, kZentPollTimesOut);
     EXPECT_EQ(WaitReadable(receiver, 2000), 0);
-    ZentInjectSocketFault(ZentSocketCall::Select, WSAEINTR);
+    ZentFailRawCall(ZentRawCall::Poll, ECANCELED);
     EXPECT_EQ(WaitReadable(receiver, 2000), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEINTR);
     EXPECT_EQ(WaitReadable(receiver, 2000), 1);
 
-    ZentInjectSocketFault(ZentSocketCall::RecvFrom, WSAECONNRESET);
+    ZentFailRawCall(ZentRawCall::Recv, ECONNRESET);
     char buffer[4];
     EXPECT_EQ(recvfrom(receiver, buffer, sizeof buffer, 0, nullptr, nullptr), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
-    EXPECT_EQ(recvfrom(receiver, buffer, sizeof buffer, 0, nullptr, nullptr), 1);
-    EXPECT_EQ(buffer[0], 'b');
+    for (char expected : {'a', 'c', 'd'}) {
+        ASSERT_EQ(WaitReadable(receiver, 2000), 1);
+        EXPECT_EQ(recvfrom(receiver, buffer, sizeof buffer, 0, nullptr, nullptr), 1);
+        EXPECT_EQ(buffer[0], expected);
+    }
+    ZentClearRawFaults();
+    EXPECT_EQ(ZentRawCallsSeen(ZentRawCall::Recv), 0) << "cleared kinds count nothing";
 }
 
 TEST_F(SocketTest, SocketSetsHoldSocketsOfAnyNumber) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/winsock/winsock_faults.h"
+#include "platform/sys/fault_injection.h"
 #include "tests/snmplib/engine/engine_fixture.h"
 #include "tests/support/agent_environment.h"
 #include "tests/support/udp_responder.h"
@@ -20,7 +20,7 @@ class EngineResponderTest : public EngineTest {
     }
     void TearDown() override {
         responder_.Stop();
-        ZentClearSocketFaults();
+        ZentClearRawFaults();
         EngineTest::TearDown();
     }
     zent_test::UdpResponder responder_;

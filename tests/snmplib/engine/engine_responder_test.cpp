@@ -1,15 +1,17 @@
 // The request engine against a scripted peer, for what real agents will not do on demand,
 // and against silence.
 #include <gtest/gtest.h>
+
 #include <sys/resource.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "platform/sys/fault_injection.h"
 #include "platform/win32/message.h"
-#include "platform/winsock/winsock_faults.h"
 #include "snmplib/engine/snmp_engine.h"
 #include "tests/snmplib/engine/engine_responder_fixture.h"
 #include "tests/support/status_matchers.h"
@@ -306,7 +308,7 @@ TEST_F(EngineResponderTest, InterruptedWaitEndsTheSocketLibraryUseOfEveryStartup
 
     Target t(kResponderAddress, "public", 2, 1);
     SnmpPdu* request = MakeRequest(SNMP_PDU_GET, {"1.3.6.1.2.1.1.5.0"});
-    ZentInjectSocketFault(ZentSocketCall::Select, WSAEINTR);
+    ZentFailRawCall(ZentRawCall::Poll, ECANCELED);
     Recorder rec;
     EXPECT_EQ(nms_snmp_request(&second, &t.target, request, &rec.callback),
               NMS_SNMP_ERR_INTERRUPTED);
@@ -321,7 +323,7 @@ TEST_F(EngineResponderTest, InterruptedWaitEndsTheSocketLibraryUseOfEveryStartup
     second.startup = 0;
     ASSERT_THAT(nms_snmp_open(&second), EngineIs(NMS_SNMP_OK));
     // Any other failure of the wait is reported as such and ends nothing.
-    ZentInjectSocketFault(ZentSocketCall::Select, WSAENOTSOCK);
+    ZentFailRawCall(ZentRawCall::Poll, ENOMEM);
     EXPECT_THAT(nms_snmp_request(&second, &t.target, request, &rec.callback),
                 EngineIs(NMS_SNMP_ERR_WAIT));
     EXPECT_THAT(nms_snmp_close(&second), EngineIs(NMS_SNMP_OK));
@@ -335,28 +337,31 @@ TEST_F(EngineResponderTest, SendAndReceiveFailuresHaveTheirOwnStatuses) {
     Target t(kResponderAddress, "public", 2, 1);
     SnmpPdu* request = MakeRequest(SNMP_PDU_GET, {"1.3.6.1.2.1.1.5.0"});
     struct Case {
-        ZentSocketCall call;
-        int error;
+        ZentRawCall call;
+        int error;  // errno of the failing system call
         LONG status;
         int responses;
     };
     const Case cases[] = {
-        {ZentSocketCall::SendTo, WSAENETUNREACH, NMS_SNMP_ERR_SEND, 0},
-        {ZentSocketCall::SendTo, WSAEINTR, NMS_SNMP_ERR_INTERRUPTED, 0},
-        {ZentSocketCall::SendTo, WSAEADDRNOTAVAIL, NMS_SNMP_ERR_SEND, 0},
-        {ZentSocketCall::RecvFrom, WSAECONNRESET, NMS_SNMP_ERR_RECEIVE, 0},
+        {ZentRawCall::SendTo, ENETUNREACH, NMS_SNMP_ERR_SEND, 0},
+        // A cancelled send is interrupted; one interrupted by a signal is sent again.
+        {ZentRawCall::SendTo, ECANCELED, NMS_SNMP_ERR_INTERRUPTED, 0},
+        {ZentRawCall::SendTo, EINTR, NMS_SNMP_OK, 1},
+        {ZentRawCall::SendTo, EADDRNOTAVAIL, NMS_SNMP_ERR_SEND, 0},
+        {ZentRawCall::Recv, ECONNRESET, NMS_SNMP_ERR_RECEIVE, 0},
+        {ZentRawCall::Recv, EINTR, NMS_SNMP_OK, 1},
         // Readable is no promise: a receive that would block means "keep waiting", and
         // the answer is read when it is really there.
-        {ZentSocketCall::RecvFrom, WSAEWOULDBLOCK, NMS_SNMP_OK, 1},
+        {ZentRawCall::Recv, EAGAIN, NMS_SNMP_OK, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        ZentInjectSocketFault(c.call, c.error);
+        ZentFailRawCall(c.call, c.error);
         Recorder rec;
         EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
                     EngineIs(c.status));
         EXPECT_EQ(rec.responses, c.responses);
-        ZentClearSocketFaults();
+        ZentClearRawFaults();
         // Let a late answer arrive and be dropped before the next case.
         Recorder drain;
         EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &drain.callback),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -128,13 +129,13 @@ TEST_F(EngineResponderTest, ReadableWithNothingToReadKeepsWaitingWithNoticesAbou
     // of datagrams that are dropped on reading: the wait goes on, and the still-waiting
     // notices keep coming, so that a caller can still cancel.
     SERVE(([](const BerPacket&, int) { return Actions{}; }));
-    ZentInjectSocketFault(ZentSocketCall::Select, ZENT_SELECT_ALL_READY, 1 << 30);
-    ZentInjectSocketFault(ZentSocketCall::RecvFrom, WSAEWOULDBLOCK, 1 << 30);
+    ZentFailRawCall(ZentRawCall::Poll, kZentPollAllReady, 1, 1 << 30);
+    ZentFailRawCall(ZentRawCall::Recv, EAGAIN, 1, 1 << 30);
     Target t(kResponderAddress, "public", 3, 0);
     SnmpPdu* request = MakeRequest(SNMP_PDU_GET, {"1.3.6.1.2.1.1.5.0"});
     Recorder rec;
     LONG result = nms_snmp_request(&endpoint_, &t.target, request, &rec.callback);
-    ZentClearSocketFaults();
+    ZentClearRawFaults();
     EXPECT_THAT(result, EngineIs(NMS_SNMP_ERR_NO_ANSWER));
     EXPECT_GE(rec.Count(NMS_SNMP_NOTICE_WAITING), 2);
     EXPECT_EQ(rec.Count(NMS_SNMP_ERR_WOULD_BLOCK), 0);

@@ -2,15 +2,16 @@
 // answers read with nms_snmp_receive, readiness posted to a window.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/sys/fault_injection.h"
 #include "platform/win32/message.h"
 #include "platform/winsock/winsock.h"
-#include "platform/winsock/winsock_faults.h"
 #include "snmplib/coder/snmp_coder.h"
 #include "snmplib/engine/snmp_engine.h"
 #include "snmplib/engine/snmp_request.h"
@@ -80,7 +81,7 @@ class QueueNotifyTest : public ::testing::Test {
         if (window_ != nullptr) {
             DestroyWindow(window_);
         }
-        ZentClearSocketFaults();
+        ZentClearRawFaults();
         nms_snmp_queue_clear();
         for (int i = 0; i < started_; ++i) {
             WSACleanup();
@@ -195,7 +196,7 @@ TEST_F(QueueNotifyTest, WouldBlockKeepsTheEntryUntilAFlushFromTheNotification) {
     g_log.flushOnWrite = true;
     SnmpPdu* first = Get(kSysName);
     SnmpPdu* second = Get("1.3.6.1.2.1.1.6.0");
-    ZentInjectSocketFault(ZentSocketCall::SendTo, WSAEWOULDBLOCK);
+    ZentFailRawCall(ZentRawCall::SendTo, EAGAIN);
     ASSERT_THAT(nms_snmp_request(&endpoint_, &target_, first, nullptr), EngineIs(NMS_SNMP_OK));
     EXPECT_TRUE(nms_snmp_queue_not_ready());
     EXPECT_EQ(nms_snmp_queue_count(), 1) << "the blocked datagram stays at the head";
@@ -215,7 +216,7 @@ TEST_F(QueueNotifyTest, WouldBlockKeepsTheEntryUntilAFlushFromTheNotification) {
 
 TEST_F(QueueNotifyTest, FailedSendIsDroppedAndReported) {
     Open(SNMP_MODE_QUEUED);
-    ZentInjectSocketFault(ZentSocketCall::SendTo, WSAENETUNREACH);
+    ZentFailRawCall(ZentRawCall::SendTo, ENETUNREACH);
     EXPECT_THAT(nms_snmp_request(&endpoint_, &target_, Get(kSysName), nullptr),
                 EngineIs(NMS_SNMP_ERR_SEND));
     EXPECT_EQ(nms_snmp_queue_count(), 0);
@@ -234,7 +235,7 @@ TEST_F(QueueNotifyTest, NotificationSwitchesNeedAModeFourEndpoint) {
     SnmpPdu* pdu = nullptr;
     EXPECT_THAT(nms_snmp_receive(&closed, &from, &pdu), EngineIs(NMS_SNMP_ERR_NO_ENDPOINT));
     // Closing a queued endpoint empties the queue.
-    ZentInjectSocketFault(ZentSocketCall::SendTo, WSAEWOULDBLOCK);
+    ZentFailRawCall(ZentRawCall::SendTo, EAGAIN);
     ASSERT_THAT(nms_snmp_request(&endpoint_, &target_, Get(kSysName), nullptr),
                 EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(nms_snmp_queue_count(), 1);

@@ -3,6 +3,7 @@
 // standard input, and that a silent host holds up nobody but itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -287,6 +288,37 @@ TEST_F(ProbeFleetTest, UsageErrorsAndUnusablePlugins) {
         EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+// The exit status sums up the answers; a plug-in that answers outside 0..2 is unusable,
+// over many hosts as for one.
+TEST_F(ProbeFleetTest, TheExitStatusSumsUpTheAnswers) {
+    const std::string plugin = ZENT_TOLD_ANSWER_PLUGIN;
+    struct Case {
+        const char* what;
+        std::string list;  // each host's community is the answer it gets
+        int exitCode;
+        const char* printed;  // b's line, after its time
+    } cases[] = {
+        {"yes and no", "a - 0\nb - 1\n", kOk, " s) answered by the plug-in"},
+        {"an error among them", "a - 0\nb - 2\nc - 1\n", kSomeError, " s) answered by the plug-in"},
+        {"an answer no plug-in may give", "a - 0\nb - 7\nc - 2\n", kBadPlugin,
+         " s) the plug-in answered 7, which is not 0, 1 or 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildResult r = Run({"probe", plugin, "--hosts", WriteList(c.list)});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        const std::vector<std::string> lines = zentctl_test::Lines(r.out);
+        ASSERT_EQ(lines.size(),
+                  static_cast<std::size_t>(std::count(c.list.begin(), c.list.end(), '\n')))
+            << r.out;
+        EXPECT_EQ(lines[1].rfind(c.exitCode == kOk ? "b: no (" : "b: error (", 0), 0u) << lines[1];
+        EXPECT_TRUE(Contains(lines[1], c.printed)) << lines[1];
+    }
+    const ChildResult one = Run({"probe", plugin, "a", "--community", "7"});
+    EXPECT_EQ(one.exitCode, kBadPlugin);
+    EXPECT_TRUE(Contains(one.err, "the plug-in answered 7, which is not 0, 1 or 2")) << one.err;
 }
 
 // The silent host comes first in the list and in the output, yet the others finish long
