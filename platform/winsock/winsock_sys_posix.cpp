@@ -365,11 +365,10 @@ int Shutdown(int fd, int how) {
 }
 
 int SetNonBlocking(int fd, bool on) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0) {
-        return -1;
-    }
-    return ::fcntl(fd, F_SETFL, on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK));
+    // One call rather than reading and writing the file flags: every request of the engine
+    // opens a socket and makes it non-blocking.
+    int value = on ? 1 : 0;
+    return ::ioctl(fd, FIONBIO, &value);
 }
 
 int BytesReadable(int fd, std::uint32_t* count) {
