@@ -16,14 +16,16 @@ constexpr char kGlobalOptions[] =
 constexpr char kExitStatuses[] =
     "Exit status:\n"
     "  0  success\n"
-    "  1  the operation failed (install, deinstall, unknown group, database)\n"
+    "  1  the operation failed (install, deinstall, unknown group, database); record:\n"
+    "     the recording is incomplete (what was read is still written)\n"
     "  2  usage error: unknown command or option, missing or extra arguments\n"
     "  3  the request or subtype file is unreadable or invalid; nothing was changed\n"
     "  4  the prefix holds no console environment; run 'zentctl init'\n"
-    "  5  probe: the plug-in cannot be loaded, lacks ZENTIsMyType or gave no valid answer\n"
+    "  5  probe: the plug-in cannot be loaded, lacks ZENTIsMyType or gave no valid answer;\n"
+    "     check: the plug-in is not fit to ship\n"
     " 10  probe: the answer is no (0 is yes)\n"
     " 11  probe: the answer is error, the plug-in could not decide (over many hosts: at\n"
-    "     least one host ended in error)\n"
+    "     least one host ended in error); record: the host is unknown or never answered\n"
     "130  probe over many hosts: interrupted (Ctrl-C or a termination request)\n";
 
 }  // namespace
