@@ -1,13 +1,15 @@
 #include "snmplib/engine/snmp_request.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <random>
 #include <vector>
 
 #include "platform/win32/process.h"
-#include "snmplib/text/oid_text.h"
 #include "snmplib/coder/snmp_coder.h"
+#include "snmplib/text/oid_text.h"
 #include "snmplib/text/snmp_engine_status.h"
 #include "snmplib/text/value_text.h"
 
@@ -16,6 +18,26 @@ namespace {
 // Probes on several threads draw ids at once; each id is handed out once.
 std::mutex g_requestIdLock;
 DWORD g_requestIdCounter = 0;
+
+// Every module that links the engine (each probe plug-in, the console's own code) has a
+// counter of its own, and time XOR process id alone would start them all at the same id.
+// An answer that arrives late, on a port the system has since given to another module's
+// socket, would then match that module's request. A salt of each copy's own keeps their
+// ids apart: the counter's address (no two copies share it) and a random number.
+DWORD CopySalt() {
+    static const DWORD salt = [] {
+        const auto address = reinterpret_cast<std::uintptr_t>(&g_requestIdCounter);
+        DWORD mixed = static_cast<DWORD>(address ^ (static_cast<std::uint64_t>(address) >> 32));
+        try {
+            std::random_device random;
+            mixed ^= static_cast<DWORD>(random());
+        } catch (...) {
+            // The address alone still tells the copies apart.
+        }
+        return mixed;
+    }();
+    return salt;
+}
 
 bool IsSendableType(SHORT type) {
     switch (type) {
@@ -38,9 +60,14 @@ bool IsSendableType(SHORT type) {
 LONG nms_snmp_next_request_id() noexcept {
     std::lock_guard hold(g_requestIdLock);
     if (g_requestIdCounter == 0 || g_requestIdCounter > NMS_SNMP_REQUEST_ID_RESEED) {
-        g_requestIdCounter = static_cast<DWORD>(std::time(nullptr)) ^ static_cast<DWORD>(_getpid());
+        g_requestIdCounter =
+            static_cast<DWORD>(std::time(nullptr)) ^ static_cast<DWORD>(_getpid()) ^ CopySalt();
     }
     return static_cast<LONG>(g_requestIdCounter++);
+}
+
+DWORD nms_snmp_request_id_salt() noexcept {
+    return CopySalt();
 }
 
 void nms_snmp_set_request_id_counter(DWORD value) noexcept {

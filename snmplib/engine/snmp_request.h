@@ -3,16 +3,22 @@
 #pragma once
 
 #include "platform/win32/windef.h"
-#include "snmplib/engine/snmp_endpoint.h"
 #include "snmplib/coder/snmp_pdu.h"
 #include "snmplib/coder/snmp_value.h"
+#include "snmplib/engine/snmp_endpoint.h"
 
-// Request ids come from one process-wide counter (unlocked: one thread sends). It is
-// seeded with time XOR process id when it is 0 or above this bound, before each use.
+// Request ids come from one counter per copy of the engine (locked: probes on several
+// threads draw ids at once). It is seeded with time XOR process id XOR the copy's salt
+// when it is 0 or above this bound, before each use.
 constexpr DWORD NMS_SNMP_REQUEST_ID_RESEED = 4000000000u;
 
 // The next request id, advancing the counter.
 LONG nms_snmp_next_request_id() noexcept;
+
+// The salt of this copy of the engine: fixed for the life of the copy, and different in
+// every module that links the engine, so that no two copies in one process hand out the
+// same ids.
+DWORD nms_snmp_request_id_salt() noexcept;
 
 // Test seam: sets the counter (0 or a value above NMS_SNMP_REQUEST_ID_RESEED makes the
 // next use reseed it).

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "platform/win32/exec.h"
 #include "platform/win32/message.h"
 #include "platform/win32/module.h"
+#include "snmplib/engine/snmp_request.h"
 #include "tests/snmplib/engine/engine_responder_fixture.h"
 
 namespace engine_test {
@@ -59,6 +61,27 @@ TEST_F(EngineResponderTest, ALibraryUnloadedAfterItsRequestLeavesNothingThatCall
         PumpFor(std::chrono::milliseconds(1200));
     }
     EXPECT_EQ(responder_.RequestCount(), 2);
+}
+
+// Each module that links the engine has its own request counter. Two copies in one process
+// must not hand out the same ids: an answer arriving late on a port that the system has
+// since given to the other copy's socket would otherwise match its request.
+TEST(RequestIdCopies, TwoCopiesOfTheEngineInOneProcessDrawDifferentIds) {
+    HMODULE module = ZentLoadHostLibrary(ZENT_REQUEST_MODULE);
+    ASSERT_NE(module, nullptr);
+    auto theirs = Export<LONG (*)()>(module, "ZentModuleNextRequestId");
+    ASSERT_NE(theirs, nullptr);
+    nms_snmp_set_request_id_counter(0);
+    std::set<LONG> ours;
+    for (int i = 0; i < 1000; ++i) {
+        ours.insert(nms_snmp_next_request_id());
+    }
+    int shared = 0;
+    for (int i = 0; i < 1000; ++i) {
+        shared += static_cast<int>(ours.count(theirs()));
+    }
+    EXPECT_EQ(shared, 0) << "the module's copy drew ids this copy also drew";
+    FreeLibrary(module);
 }
 
 }  // namespace

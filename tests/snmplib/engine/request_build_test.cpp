@@ -36,11 +36,12 @@ SnmpValue FromText(const char* text, LONG kind) {
     return v;
 }
 
-TEST(RequestIds, CountUpFromATimeAndProcessSeedAndReseedPastTheBound) {
+TEST(RequestIds, CountUpFromATimeProcessAndCopySeedAndReseedPastTheBound) {
     nms_snmp_set_request_id_counter(0);
-    DWORD seed = static_cast<DWORD>(std::time(nullptr)) ^ static_cast<DWORD>(getpid());
+    DWORD seed = static_cast<DWORD>(std::time(nullptr)) ^ static_cast<DWORD>(getpid()) ^
+                 nms_snmp_request_id_salt();
     DWORD first = static_cast<DWORD>(nms_snmp_next_request_id());
-    EXPECT_LE(first - seed, 2u) << "seeded with time XOR process id";
+    EXPECT_LE(first - seed, 2u) << "seeded with time XOR process id XOR the copy's salt";
 
     SnmpPdu* a = nullptr;
     SnmpPdu* b = nullptr;

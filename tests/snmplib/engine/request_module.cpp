@@ -53,3 +53,8 @@ extern "C" ZENT_EXPORT LONG ZentModuleAnsweredGet(const char* address) {
 extern "C" ZENT_EXPORT LONG ZentModuleLeaveATimer() {
     return nms_timer_create(nullptr, 0, 500, &Ignore, 0, 0);
 }
+
+// This copy of the engine's next request id.
+extern "C" ZENT_EXPORT LONG ZentModuleNextRequestId() {
+    return nms_snmp_next_request_id();
+}
