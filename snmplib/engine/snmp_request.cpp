@@ -34,7 +34,9 @@ DWORD CopySalt() {
         } catch (...) {
             // The address alone still tells the copies apart.
         }
-        return mixed;
+        // Time and process id stay below 2^31, and so must the seed: a seed above the
+        // reseeding bound would be drawn again at every use.
+        return mixed & 0x7FFFFFFFu;
     }();
     return salt;
 }

@@ -40,6 +40,7 @@ TEST(RequestIds, CountUpFromATimeProcessAndCopySeedAndReseedPastTheBound) {
     nms_snmp_set_request_id_counter(0);
     DWORD seed = static_cast<DWORD>(std::time(nullptr)) ^ static_cast<DWORD>(getpid()) ^
                  nms_snmp_request_id_salt();
+    EXPECT_LT(seed, NMS_SNMP_REQUEST_ID_RESEED) << "a seed past the bound is drawn every time";
     DWORD first = static_cast<DWORD>(nms_snmp_next_request_id());
     EXPECT_LE(first - seed, 2u) << "seeded with time XOR process id XOR the copy's salt";
 
