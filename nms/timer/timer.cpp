@@ -154,7 +154,11 @@ LONG nms_timer_create(HWND window, LONG handle, DWORD interval, TimerCallback ca
     nms_timer_start_service(window);
     std::lock_guard hold(g_lock);
     if (g_map == nullptr) {
-        return 0;  // stopped again by another thread in the meantime
+        // Another thread found the service idle and stopped it between the start above and
+        // this lock. This thread's own tick still runs, so the table is made again: a
+        // probe must not fail because another one finished at that moment.
+        g_map = new TimerMap;
+        ++g_mapGeneration;
     }
     if (handle == 0) {
         auto* entry = new TimerEntry;

@@ -194,9 +194,11 @@ TEST_F(ProbeFleetTest, ReadsHostsFromStandardInput) {
         const std::vector<std::string> lines = zentctl_test::Lines(r.out);
         ASSERT_EQ(lines.size(), 2u) << r.out;
         EXPECT_TRUE(
-            Contains(lines[0], "\"host\":\"a\",\"address\":\"127.0.0.50\",\"answer\":\"yes\""));
+            Contains(lines[0], "\"host\":\"a\",\"address\":\"127.0.0.50\",\"answer\":\"yes\""))
+            << lines[0];
         EXPECT_TRUE(
-            Contains(lines[1], "\"host\":\"b\",\"address\":\"127.0.0.50\",\"answer\":\"no\""));
+            Contains(lines[1], "\"host\":\"b\",\"address\":\"127.0.0.50\",\"answer\":\"no\""))
+            << lines[1];
     }
 }
 
