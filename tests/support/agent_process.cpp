@@ -53,19 +53,19 @@ bool AgentProcess::Start(const std::vector<std::string>& argv, const std::vector
         *error = (argv.empty() ? std::string("no program") : argv[0]) + " is not installed";
         return false;
     }
-    ChildSpec spec;
-    spec.argv = argv;
+    ChildLaunch launch;
+    launch.argv = argv;
     for (const std::string& entry : env) {
         const std::size_t eq = entry.find('=');
         if (eq != std::string::npos)
-            spec.env[entry.substr(0, eq)] = entry.substr(eq + 1);
+            launch.env[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
-    spec.outPath = logPath;
-    spec.ownProcessGroup = true;
+    launch.outPath = logPath;
+    launch.ownProcessGroup = true;
     // An agent outlives no test: a test killed at its time-out would otherwise leave the
     // agent holding its address for every later run.
-    spec.dieWithParent = true;
-    const pid_t child = StartChild(spec, error);
+    launch.dieWithParent = true;
+    const pid_t child = StartChild(launch, error);
     if (child < 0)
         return false;
     pid_ = child;

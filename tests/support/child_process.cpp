@@ -62,20 +62,20 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-pid_t StartChild(const ChildSpec& spec, std::string* error) {
-    if (spec.argv.empty()) {
+pid_t StartChild(const ChildLaunch& launch, std::string* error) {
+    if (launch.argv.empty()) {
         *error = "no program to start";
         return -1;
     }
-    std::vector<std::string> args = spec.argv;
-    std::vector<std::string> envs = ChildEnvironment(spec.env);
+    std::vector<std::string> args = launch.argv;
+    std::vector<std::string> envs = ChildEnvironment(launch.env);
     std::vector<char*> argv = Pointers(args);
     std::vector<char*> envp = Pointers(envs);
 
     // Everything the child needs is prepared before the fork: between fork and exec only
     // async-signal-safe calls are made, as other threads of the test may hold locks.
-    const char* outPath = spec.outPath.c_str();
-    const char* errPath = spec.errPath.empty() ? nullptr : spec.errPath.c_str();
+    const char* outPath = launch.outPath.c_str();
+    const char* errPath = launch.errPath.empty() ? nullptr : launch.errPath.c_str();
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
@@ -83,10 +83,10 @@ pid_t StartChild(const ChildSpec& spec, std::string* error) {
         return -1;
     }
     if (pid == 0) {
-        if (spec.ownProcessGroup) {
+        if (launch.ownProcessGroup) {
             setpgid(0, 0);
         }
-        if (spec.dieWithParent) {
+        if (launch.dieWithParent) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (getppid() != parent) {
                 _exit(127);  // the parent ended before the signal was armed
@@ -125,23 +125,23 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     static std::atomic<int> serial{0};
     const std::string tag =
         scratchDir + "/child" + std::to_string(getpid()) + "_" + std::to_string(++serial);
-    ChildSpec spec;
-    spec.argv.push_back(program);
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.env = env;
-    spec.outPath = tag + ".out";
-    spec.errPath = tag + ".err";
+    ChildLaunch launch;
+    launch.argv.push_back(program);
+    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+    launch.env = env;
+    launch.outPath = tag + ".out";
+    launch.errPath = tag + ".err";
     std::string error;
-    const pid_t pid = StartChild(spec, &error);
+    const pid_t pid = StartChild(launch, &error);
     if (pid < 0) {
         throw std::runtime_error(error);
     }
     ChildResult result;
     result.exitCode = WaitChild(pid);
-    result.out = Slurp(spec.outPath);
-    result.err = Slurp(spec.errPath);
-    std::remove(spec.outPath.c_str());
-    std::remove(spec.errPath.c_str());
+    result.out = Slurp(launch.outPath);
+    result.err = Slurp(launch.errPath);
+    std::remove(launch.outPath.c_str());
+    std::remove(launch.errPath.c_str());
     return result;
 }
 

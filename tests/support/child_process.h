@@ -12,7 +12,7 @@
 namespace zent_test {
 
 // How to start a child.
-struct ChildSpec {
+struct ChildLaunch {
     std::vector<std::string> argv;  // argv[0] is the program's host path
     // Added to or replaced in this process's environment; an empty value removes the name.
     std::map<std::string, std::string> env;
@@ -27,7 +27,7 @@ struct ChildSpec {
 
 // Starts the child with standard input from /dev/null. Returns its process id, or -1 with
 // *error set when no process can be made; a program that cannot be run exits with 127.
-pid_t StartChild(const ChildSpec& spec, std::string* error);
+pid_t StartChild(const ChildLaunch& launch, std::string* error);
 
 // Waits for a child of StartChild to end: its exit code, or -1 when it did not exit
 // normally.
