@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/engine/netsnmp_get.h"
+#include "bench/support/bare_exchange.h"
 #include "bench/support/bench_run.h"
 #include "bench/support/thread_cpu.h"
 #include "snmplib/coder/snmp_coder.h"
 #include "snmplib/engine/snmp_engine.h"
+#include "snmplib/engine/snmp_engine_exchange.h"
 #include "tests/support/agent_peers.h"
 #include "tests/support/temp_prefix.h"
 
@@ -78,8 +81,44 @@ void BM_NetSnmpGet(benchmark::State& state) {
     benchsupport::netsnmp_session_close(session);
 }
 
+// The same GET, encoded once by our coder, sent and answered on a bare socket: the floor.
+void BM_BareExchange(benchmark::State& state) {
+    char community[] = "public";
+    SnmpTarget target{};
+    target.communityKind = 2;
+    target.community = reinterpret_cast<BYTE*>(community);
+    target.communityLength = 6;
+    SnmpPdu* request = nullptr;
+    nms_snmp_make_request(SNMP_PDU_GET, nullptr, &request);
+    nms_snmp_add_var(request, kOid, nullptr);
+    SnmpDatagram datagram{};
+    LONG encoded = snmp_engine_encode(request, &target, &datagram);
+    nms_snmp_free_pdu(request);
+    if (encoded != NMS_SNMP_OK) {
+        state.SkipWithError("cannot encode the request");
+        return;
+    }
+    const std::vector<std::uint8_t> bytes(
+        datagram.message->encoded, datagram.message->encoded + datagram.message->encodedLength);
+    snmp_engine_release(&datagram);
+    benchsupport::BareExchange exchange(kAgentAddress);
+    if (!exchange.Open()) {
+        state.SkipWithError("cannot open a socket");
+        return;
+    }
+    const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
+    for (auto _ : state) {
+        if (!exchange.Exchange(bytes, 2000)) {
+            state.SkipWithError("no answer");
+            break;
+        }
+    }
+    benchsupport::report_thread_cpu(state, cpu);
+}
+
 BENCHMARK(BM_EngineGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_NetSnmpGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_BareExchange)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 const char* Verdict(bool met) {
     return met ? "PASS" : "MISS";
@@ -110,6 +149,14 @@ int main(int argc, char** argv) {
             "GET round trip, CPU time of the calling thread: engine %.1f us, Net-SNMP "
             "%.1f us, ratio %.2fx (target <= 0.50x) %s\n",
             oursCpu, theirsCpu, cpuRatio, Verdict(cpuRatio <= 0.50));
+    }
+    const double bare = reporter.Time("BM_BareExchange");
+    const double bareCpu = reporter.CpuTime("BM_BareExchange");
+    if (bare > 0 && bareCpu > 0 && theirs > 0 && theirsCpu > 0) {
+        std::printf(
+            "floor, a bare socket sending bytes encoded once: wall %.1f us (%.2fx Net-SNMP), "
+            "CPU %.1f us (%.2fx Net-SNMP)\n",
+            bare, bare / theirs, bareCpu, bareCpu / theirsCpu);
     }
     agent.Stop();
     return 0;

@@ -1,0 +1,31 @@
+// The least a client can do for one SNMP exchange on this machine: a datagram encoded once,
+// then send, wait for readability, receive, on one socket, with nothing decoded or
+// allocated. Its processor time is the kernel's own share of an exchange, which no library
+// can go below; the benchmarks print it beside their targets.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace benchsupport {
+
+class BareExchange {
+  public:
+    // A UDP socket to address:161 (dotted text). Open() is false when it cannot be made.
+    explicit BareExchange(const char* address);
+    ~BareExchange();
+    BareExchange(const BareExchange&) = delete;
+    BareExchange& operator=(const BareExchange&) = delete;
+
+    bool Open() const { return socket_ >= 0; }
+
+    // Sends `datagram` and waits up to timeoutMs for any answer from the agent; true when
+    // one came.
+    bool Exchange(const std::vector<std::uint8_t>& datagram, int timeoutMs);
+
+  private:
+    int socket_ = -1;
+    std::uint32_t address_ = 0;  // network order
+};
+
+}  // namespace benchsupport
