@@ -13,7 +13,6 @@
 #include "bench/support/thread_cpu.h"
 #include "snmplib/coder/snmp_coder.h"
 #include "snmplib/engine/snmp_engine.h"
-#include "snmplib/engine/snmp_engine_exchange.h"
 #include "tests/support/agent_peers.h"
 #include "tests/support/temp_prefix.h"
 
@@ -83,24 +82,12 @@ void BM_NetSnmpGet(benchmark::State& state) {
 
 // The same GET, encoded once by our coder, sent and answered on a bare socket: the floor.
 void BM_BareExchange(benchmark::State& state) {
-    char community[] = "public";
-    SnmpTarget target{};
-    target.communityKind = 2;
-    target.community = reinterpret_cast<BYTE*>(community);
-    target.communityLength = 6;
-    SnmpPdu* request = nullptr;
-    nms_snmp_make_request(SNMP_PDU_GET, nullptr, &request);
-    nms_snmp_add_var(request, kOid, nullptr);
-    SnmpDatagram datagram{};
-    LONG encoded = snmp_engine_encode(request, &target, &datagram);
-    nms_snmp_free_pdu(request);
-    if (encoded != NMS_SNMP_OK) {
+    const std::vector<std::uint8_t> bytes =
+        benchsupport::EncodeRequest(SNMP_PDU_GET, {kOid}, "public");
+    if (bytes.empty()) {
         state.SkipWithError("cannot encode the request");
         return;
     }
-    const std::vector<std::uint8_t> bytes(
-        datagram.message->encoded, datagram.message->encoded + datagram.message->encodedLength);
-    snmp_engine_release(&datagram);
     benchsupport::BareExchange exchange(kAgentAddress);
     if (!exchange.Open()) {
         state.SkipWithError("cannot open a socket");

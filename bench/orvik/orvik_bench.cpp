@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "bench/orvik/netsnmp_table.h"
+#include "bench/support/bare_exchange.h"
 #include "bench/support/bench_run.h"
+#include "bench/support/thread_cpu.h"
 #include "platform/win32/module.h"
 #include "plugins/common/server_probe_info.h"
+#include "snmplib/coder/snmp_pdu.h"
 #include "tests/support/agent_peers.h"
 #include "tests/support/temp_prefix.h"
 
@@ -62,12 +65,14 @@ void BM_OrvikProbe(benchmark::State& state) {
     Put(info.szServerName, sizeof info.szServerName, kAgentAddress);
     Put(info.szSetCommunity, sizeof info.szSetCommunity, "private");
     Put(info.szGetCommunity, sizeof info.szGetCommunity, "public");
+    const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
     for (auto _ : state) {
         if (g_probe(&info) != 0) {
             state.SkipWithError("the probe did not answer yes");
             break;
         }
     }
+    benchsupport::report_thread_cpu(state, cpu);
 }
 
 void BM_NetSnmpTable(benchmark::State& state) {
@@ -78,17 +83,55 @@ void BM_NetSnmpTable(benchmark::State& state) {
     }
     const std::vector<std::string> columns = {
         std::string(kTable) + ".1.1", std::string(kTable) + ".1.2", std::string(kTable) + ".1.3"};
+    const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
     for (auto _ : state) {
         if (orvikbench::netsnmp_read_table(session, columns, &g_exchanges) != kRows) {
             state.SkipWithError("the table read did not give every row");
             break;
         }
     }
+    benchsupport::report_thread_cpu(state, cpu);
     benchsupport::netsnmp_session_close(session);
+}
+
+// The floor: the walk's N + 1 GETNEXT requests, encoded before the timing starts, each sent
+// once its predecessor's answer came, the answers received unread.
+void BM_BareWalk(benchmark::State& state) {
+    std::vector<std::vector<std::uint8_t>> requests;
+    for (int row = 0; row <= kRows; ++row) {
+        std::vector<std::string> names;
+        for (int column = 1; column <= 3; ++column) {
+            std::string name = std::string(kTable) + ".1." + std::to_string(column);
+            if (row > 0)
+                name += "." + std::to_string(row);
+            names.push_back(name);
+        }
+        requests.push_back(benchsupport::EncodeRequest(SNMP_PDU_GETNEXT, names, "public"));
+        if (requests.back().empty()) {
+            state.SkipWithError("cannot encode a request");
+            return;
+        }
+    }
+    benchsupport::BareExchange exchange(kAgentAddress);
+    if (!exchange.Open()) {
+        state.SkipWithError("cannot open a socket");
+        return;
+    }
+    const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
+    for (auto _ : state) {
+        for (const std::vector<std::uint8_t>& request : requests) {
+            if (!exchange.Exchange(request, 8000)) {
+                state.SkipWithError("no answer");
+                return;
+            }
+        }
+    }
+    benchsupport::report_thread_cpu(state, cpu);
 }
 
 BENCHMARK(BM_OrvikProbe)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_NetSnmpTable)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 }  // namespace
 
@@ -126,6 +169,13 @@ int main(int argc, char** argv) {
             "difference %+.1f us\n",
             exchanges, ours * 1000 / exchanges, theirs * 1000 / exchanges,
             (ours - theirs) * 1000 / exchanges);
+    }
+    const double bare = reporter.Time("BM_BareWalk");
+    if (bare > 0 && theirs > 0) {
+        std::printf(
+            "floor, the same requests encoded beforehand on a bare socket: %.2f ms (%.2fx "
+            "Net-SNMP), %.1f us per exchange\n",
+            bare, bare / theirs, bare * 1000 / exchanges);
     }
     FreeLibrary(plugin);
     agent.Stop();

@@ -7,11 +7,15 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/probe/netsnmp_session_get.h"
+#include "bench/support/bare_exchange.h"
 #include "bench/support/bench_run.h"
+#include "bench/support/thread_cpu.h"
 #include "platform/win32/module.h"
 #include "plugins/common/server_probe_info.h"
+#include "snmplib/coder/snmp_pdu.h"
 #include "tests/support/agent_peers.h"
 #include "tests/support/temp_prefix.h"
 
@@ -27,16 +31,19 @@ void BM_ZENTIsMyType(benchmark::State& state) {
     std::strcpy(info.szServerName, kAgentAddress);
     std::strcpy(info.szGetCommunity, "public");
     std::strcpy(info.szSetCommunity, "private");
+    const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
     for (auto _ : state) {
         if (g_probe(&info) != ZENT_YES) {
             state.SkipWithError("the plug-in did not answer yes");
             break;
         }
     }
+    benchsupport::report_thread_cpu(state, cpu);
 }
 
 void BM_NetSnmpSessionGet(benchmark::State& state) {
     std::string value;
+    const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
     for (auto _ : state) {
         if (!probebench::netsnmp_session_get(kAgentAddress, "public", kPrivateOid, &value) ||
             value != "4") {
@@ -44,10 +51,32 @@ void BM_NetSnmpSessionGet(benchmark::State& state) {
             break;
         }
     }
+    benchsupport::report_thread_cpu(state, cpu);
+}
+
+// The floor: a fresh socket, the GET encoded once, its answer received unread, the socket
+// closed.
+void BM_BareOpenGetClose(benchmark::State& state) {
+    const std::vector<std::uint8_t> bytes =
+        benchsupport::EncodeRequest(SNMP_PDU_GET, {kPrivateOid}, "public");
+    if (bytes.empty()) {
+        state.SkipWithError("cannot encode the request");
+        return;
+    }
+    const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
+    for (auto _ : state) {
+        benchsupport::BareExchange exchange(kAgentAddress);
+        if (!exchange.Open() || !exchange.Exchange(bytes, 10000)) {
+            state.SkipWithError("no answer");
+            break;
+        }
+    }
+    benchsupport::report_thread_cpu(state, cpu);
 }
 
 BENCHMARK(BM_ZENTIsMyType)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_NetSnmpSessionGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_BareOpenGetClose)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
 
@@ -77,6 +106,13 @@ int main(int argc, char** argv) {
             "yes from the private value: ZENTIsMyType %.1f us, Net-SNMP session open + GET + "
             "close %.1f us, ratio %.2fx (target <= 1.00x)\n",
             ours, theirs, ours / theirs);
+    }
+    const double bare = reporter.Time("BM_BareOpenGetClose");
+    if (bare > 0 && theirs > 0) {
+        std::printf(
+            "floor, a bare socket opened, sending bytes encoded once, closed: %.1f us "
+            "(%.2fx Net-SNMP)\n",
+            bare, bare / theirs);
     }
     FreeLibrary(plugin);
     agent.Stop();

@@ -5,9 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace benchsupport {
+
+// A request of `pduType` (SNMP_PDU_GET, SNMP_PDU_GETNEXT) for the names, with the
+// community, encoded by our coder; empty when it cannot be encoded.
+std::vector<std::uint8_t> EncodeRequest(int pduType, const std::vector<std::string>& names,
+                                        const char* community);
 
 class BareExchange {
   public:
