@@ -11,6 +11,7 @@
 #include "platform/win32/host_fs.h"
 #include "platform/win32/path.h"
 #include "platform/win32/profile_cache.h"
+#include "platform/win32/profile_snapshot.h"
 #include "platform/win32/profile_store.h"
 #include "platform/win32/profile_text.h"
 
@@ -45,11 +46,35 @@ std::string ProfileHostPath(const char* fileName) {
 
 // The profile file as it is now, parsed. Settings are read many times a second, so a host
 // path found before is tried first and checked by the read itself.
+// Whether a Windows path names the same file wherever the process stands: a drive and a
+// root, or a server share. Only such names are kept in a snapshot.
+bool IsAbsoluteWindowsPath(const std::string& path) {
+    const bool driveRoot = path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+    const bool share = path.size() > 1 && (path[0] == '\\' || path[0] == '/') &&
+                       (path[1] == '\\' || path[1] == '/');
+    return driveRoot || share;
+}
+
+std::shared_ptr<const IniText> ReadProfileNow(const std::string& windowsPath);
+
 std::shared_ptr<const IniText> ReadProfile(const char* fileName) {
     const std::string windowsPath = ProfileWindowsPath(fileName);
     if (windowsPath.empty()) {
         return zent_profile::ReadIni(std::string());
     }
+    ProfileSnapshot* snapshot = ProfileSnapshot::Current();
+    if (snapshot == nullptr || !IsAbsoluteWindowsPath(windowsPath)) {
+        return ReadProfileNow(windowsPath);
+    }
+    if (auto kept = snapshot->Find(windowsPath)) {
+        return kept;
+    }
+    auto ini = ReadProfileNow(windowsPath);
+    snapshot->Keep(windowsPath, ini);
+    return ini;
+}
+
+std::shared_ptr<const IniText> ReadProfileNow(const std::string& windowsPath) {
     bool remembered = false;
     const std::string path = zent_host::HostPathRemembered(windowsPath.c_str(), &remembered);
     bool found = false;
@@ -258,6 +283,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     const bool written = zent_profile::UpdateFile(path, edit);
     // Even a failed update may have replaced the file before it failed.
     zent_profile::ForgetIni(path);
+    ProfileSnapshot::EndViews();
     return written ? TRUE : FALSE;
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "platform/win32/profile_snapshot.h"
 #include "snmplib/query/firm_table.h"
 #include "snmplib/query/transaction_codes.h"
 
@@ -42,6 +43,9 @@ std::string Reason(int instances, int rowsRead, const OrvikTrace& trace) {
 
 ProbeOutcome OrvikProbe(const ProbeRequest& request, const ProbeSettings& settings,
                         const char* tracePath) {
+    // The walk formats every cell, and the value text reads its raw-mode setting for each:
+    // one view of the profile files serves the whole call (see RunProbeFrame).
+    ProfileSnapshot settingsView;
     CStringList cellKeys(10);
     CStringList values(10);
     const CString rowpos(kOrvikRowpos);

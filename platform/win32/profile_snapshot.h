@@ -1,0 +1,47 @@
+// One consistent view of the profile files for the length of one call.
+//
+// Profile reads go to the files every time, so that a changed setting takes effect on the
+// next read; each read checks the file on disk. A call that reads several settings (or the
+// same setting once per value it formats) pays that check every time, and can see a file
+// change half-way. While a ProfileSnapshot lives on a thread, that thread's profile reads
+// look at each file once, at its first read, and every later read of it returns what that
+// first read found. A write to a profile file by this process ends the view for every
+// thread: the next read looks at the files again. Another process's write shows at the
+// next snapshot, or at the next read outside one.
+//
+// Snapshots nest: one made while another lives on the same thread does nothing, and the
+// outer one keeps its view.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zent_profile {
+struct IniText;
+}
+
+class ProfileSnapshot {
+  public:
+    ProfileSnapshot();
+    ~ProfileSnapshot();
+    ProfileSnapshot(const ProfileSnapshot&) = delete;
+    ProfileSnapshot& operator=(const ProfileSnapshot&) = delete;
+
+    // The view of the thread's live snapshot, or null when none lives on this thread.
+    static ProfileSnapshot* Current();
+
+    // What the first read of `windowsPath` found under this snapshot, or null when it was
+    // not read yet or a write has ended the view since.
+    std::shared_ptr<const zent_profile::IniText> Find(const std::string& windowsPath);
+    void Keep(const std::string& windowsPath, std::shared_ptr<const zent_profile::IniText> ini);
+
+    // Ends every thread's view; called after this process wrote a profile file.
+    static void EndViews();
+
+  private:
+    bool active_ = false;
+    unsigned long long generation_ = 0;
+    std::vector<std::pair<std::string, std::shared_ptr<const zent_profile::IniText>>> files_;
+};
