@@ -199,12 +199,12 @@ int FirmTable::LastRowRepeats() {
     if (rowCount - 1 < 1) {
         return 0;
     }
+    MibRow* previous = RowAt(rowCount - 1);
+    MibRow* last = RowAt(rowCount);
+    if (!previous || !last) {
+        return 0;
+    }
     for (int p = 1; p <= columnCount; ++p) {
-        MibRow* previous = RowAt(rowCount - 1);
-        MibRow* last = RowAt(rowCount);
-        if (!previous || !last) {
-            return 0;
-        }
         // Only two cells that both exist can repeat each other.
         CString previousName;
         CString lastName;

@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 
+#include "snmplib/text/decimal_text.h"
+
 CString MibKey(int position) {
-    CString key;
-    key.Format("%d", position);
-    return key;
+    // The "%d" text, written without the formatter: tables look keys up for every cell.
+    char text[snmptext::kDecimalMax];
+    const char* end = snmptext::WriteDecimal(text, static_cast<long long>(position));
+    return CString(text, static_cast<int>(end - text));
 }
 
 MibRow::MibRow() : cells(new CMapStringToOb(10)), names(new CMapStringToString(10)), cellCount(0) {}
