@@ -153,6 +153,19 @@ TEST_F(TessaPluginTest, AskingTwiceAsksAgainAndAnswersTheSame) {
     EXPECT_EQ(std::memcmp(&before, &info, sizeof info), 0) << "the record is only read";
 }
 
+TEST_F(TessaPluginTest, ASettingChangedBetweenCallsTakesEffectAtTheNextCall) {
+    // The WinSock version the engine asks for is a console setting, read at every call: a
+    // version the platform does not offer makes the start-up, and so the call, fail.
+    const std::string ini = prefix_.Path("drive_c/ZENT/ZENTGR.INI");
+    prefix_.SetConsoleIni("C:\\ZENT\\ZENTGR.INI", "[SNMP Setup]\nNM_WSAVERS=1.1\n");
+    ServerProbeInfo info = MakeRecord(kSimAddress, "", "tessa-yes");
+    EXPECT_EQ(plugin_.Probe(&info), ZENT_YES);
+    prefix_.WriteFile(ini, "[SNMP Setup]\nNM_WSAVERS=9.9\n");
+    EXPECT_EQ(plugin_.Probe(&info), ZENT_ERROR);
+    prefix_.WriteFile(ini, "[SNMP Setup]\nNM_WSAVERS=1.1\n");
+    EXPECT_EQ(plugin_.Probe(&info), ZENT_YES);
+}
+
 TEST_F(TessaPluginTest, ANameThatDoesNotResolveIsAnErrorQuickly) {
     // The local agent would answer yes to this community.
     ServerProbeInfo info = MakeRecord("no-such-host.invalid", "", "tessa-yes");
