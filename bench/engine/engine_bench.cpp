@@ -120,18 +120,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchsupport::RatioReporter reporter;
-    benchsupport::RunBenchmarks(&argc, argv, reporter);
+    benchsupport::RunBenchmarks(&argc, argv, reporter,
+                                {"BM_EngineGet", "BM_NetSnmpGet", "BM_BareExchange"});
     const double ours = reporter.Time("BM_EngineGet");
     const double theirs = reporter.Time("BM_NetSnmpGet");
     const double oursCpu = reporter.CpuTime("BM_EngineGet");
     const double theirsCpu = reporter.CpuTime("BM_NetSnmpGet");
     if (ours > 0 && theirs > 0 && oursCpu > 0 && theirsCpu > 0) {
-        const double wallRatio = ours / theirs;
-        const double cpuRatio = oursCpu / theirsCpu;
+        const double wallRatio = reporter.Ratio("BM_EngineGet", "BM_NetSnmpGet");
+        const double cpuRatio = reporter.CpuRatio("BM_EngineGet", "BM_NetSnmpGet");
         std::printf(
             "GET round trip, wall time: engine %.1f us, Net-SNMP %.1f us, ratio %.2fx "
-            "(target <= 0.90x) %s\n",
-            ours, theirs, wallRatio, Verdict(wallRatio <= 0.90));
+            "(target <= 0.90x) %s; rounds %s\n",
+            ours, theirs, wallRatio, Verdict(wallRatio <= 0.90),
+            reporter.RoundRatios("BM_EngineGet", "BM_NetSnmpGet").c_str());
         std::printf(
             "GET round trip, CPU time of the calling thread: engine %.1f us, Net-SNMP "
             "%.1f us, ratio %.2fx (target <= 0.50x) %s\n",
@@ -143,7 +145,8 @@ int main(int argc, char** argv) {
         std::printf(
             "floor, a bare socket sending bytes encoded once: wall %.1f us (%.2fx Net-SNMP), "
             "CPU %.1f us (%.2fx Net-SNMP)\n",
-            bare, bare / theirs, bareCpu, bareCpu / theirsCpu);
+            bare, reporter.Ratio("BM_BareExchange", "BM_NetSnmpGet"), bareCpu,
+            reporter.CpuRatio("BM_BareExchange", "BM_NetSnmpGet"));
     }
     agent.Stop();
     return 0;

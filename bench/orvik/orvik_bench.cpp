@@ -155,15 +155,17 @@ int main(int argc, char** argv) {
     }
 
     benchsupport::RatioReporter reporter;
-    benchsupport::RunBenchmarks(&argc, argv, reporter);
+    benchsupport::RunBenchmarks(&argc, argv, reporter,
+                                {"BM_OrvikProbe", "BM_NetSnmpTable", "BM_BareWalk"});
     const double ours = reporter.Time("BM_OrvikProbe");
     const double theirs = reporter.Time("BM_NetSnmpTable");
     const int exchanges = g_exchanges > 0 ? g_exchanges : kRows + 1;
     if (ours > 0 && theirs > 0) {
         std::printf(
             "1,000-row walk: ORVIK probe %.2f ms, Net-SNMP %.2f ms, ratio %.2fx "
-            "(target <= 0.90x)\n",
-            ours, theirs, ours / theirs);
+            "(target <= 0.90x); rounds %s\n",
+            ours, theirs, reporter.Ratio("BM_OrvikProbe", "BM_NetSnmpTable"),
+            reporter.RoundRatios("BM_OrvikProbe", "BM_NetSnmpTable").c_str());
         std::printf(
             "per exchange (%d exchanges): ours %.1f us, Net-SNMP %.1f us, "
             "difference %+.1f us\n",
@@ -175,7 +177,7 @@ int main(int argc, char** argv) {
         std::printf(
             "floor, the same requests encoded beforehand on a bare socket: %.2f ms (%.2fx "
             "Net-SNMP), %.1f us per exchange\n",
-            bare, bare / theirs, bare * 1000 / exchanges);
+            bare, reporter.Ratio("BM_BareWalk", "BM_NetSnmpTable"), bare * 1000 / exchanges);
     }
     FreeLibrary(plugin);
     agent.Stop();

@@ -98,21 +98,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchsupport::RatioReporter reporter;
-    benchsupport::RunBenchmarks(&argc, argv, reporter);
+    benchsupport::RunBenchmarks(&argc, argv, reporter,
+                                {"BM_ZENTIsMyType", "BM_NetSnmpSessionGet", "BM_BareOpenGetClose"});
     const double ours = reporter.Time("BM_ZENTIsMyType");
     const double theirs = reporter.Time("BM_NetSnmpSessionGet");
     if (ours > 0 && theirs > 0) {
         std::printf(
             "yes from the private value: ZENTIsMyType %.1f us, Net-SNMP session open + GET + "
-            "close %.1f us, ratio %.2fx (target <= 1.00x)\n",
-            ours, theirs, ours / theirs);
+            "close %.1f us, ratio %.2fx (target <= 1.00x); rounds %s\n",
+            ours, theirs, reporter.Ratio("BM_ZENTIsMyType", "BM_NetSnmpSessionGet"),
+            reporter.RoundRatios("BM_ZENTIsMyType", "BM_NetSnmpSessionGet").c_str());
     }
     const double bare = reporter.Time("BM_BareOpenGetClose");
     if (bare > 0 && theirs > 0) {
         std::printf(
             "floor, a bare socket opened, sending bytes encoded once, closed: %.1f us "
             "(%.2fx Net-SNMP)\n",
-            bare, bare / theirs);
+            bare, reporter.Ratio("BM_BareOpenGetClose", "BM_NetSnmpSessionGet"));
     }
     FreeLibrary(plugin);
     agent.Stop();

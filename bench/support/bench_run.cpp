@@ -1,6 +1,9 @@
 #include "bench/support/bench_run.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "bench/support/settled_settings.h"
 
@@ -33,10 +36,105 @@ ZENTIsMyTypeProc LoadProbe(const char* program, const char* path, HMODULE* modul
     return reinterpret_cast<ZENTIsMyTypeProc>(reinterpret_cast<void (*)()>(proc));
 }
 
-void RunBenchmarks(int* argc, char** argv, RatioReporter& reporter) {
+void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
+    for (const Run& run : runs) {
+        if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            continue;
+        times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        cpu_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+const std::vector<double>& RatioReporter::Find(const Figures& figures, const std::string& name) {
+    static const std::vector<double> none;
+    const auto found = figures.find(name);
+    return found != figures.end() ? found->second : none;
+}
+
+double RatioReporter::Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::vector<double> RatioReporter::Ratios(const Figures& figures, const std::string& a,
+                                          const std::string& b) {
+    const std::vector<double>& ours = Find(figures, a);
+    const std::vector<double>& theirs = Find(figures, b);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
+        if (ours[i] > 0 && theirs[i] > 0)
+            ratios.push_back(ours[i] / theirs[i]);
+    }
+    return ratios;
+}
+
+double RatioReporter::Ratio(const std::string& a, const std::string& b) const {
+    return Median(Ratios(times_, a, b));
+}
+
+double RatioReporter::CpuRatio(const std::string& a, const std::string& b) const {
+    return Median(Ratios(cpu_, a, b));
+}
+
+std::string RatioReporter::RoundRatios(const std::string& a, const std::string& b) const {
+    std::string text;
+    for (double ratio : Ratios(times_, a, b)) {
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%s%.2f", text.empty() ? "" : " ", ratio);
+        text += figure;
+    }
+    return text;
+}
+
+namespace {
+
+constexpr int kDefaultRounds = 3;
+
+// Takes --rounds=N out of the arguments; kDefaultRounds when absent or not a count.
+int TakeRounds(int* argc, char** argv) {
+    int rounds = kDefaultRounds;
+    int kept = 0;
+    for (int i = 0; i < *argc; ++i) {
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+            const int n = std::atoi(argv[i] + 9);
+            rounds = n > 0 ? n : kDefaultRounds;
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    *argc = kept;
+    return rounds;
+}
+
+bool HasFilter(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--benchmark_filter", 18) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void RunBenchmarks(int* argc, char** argv, RatioReporter& reporter,
+                   const std::vector<std::string>& names) {
     wait_until_settings_are_old();
+    const int rounds = TakeRounds(argc, argv);
+    const bool filtered = HasFilter(*argc, argv);
     benchmark::Initialize(argc, argv);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (filtered) {
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        return;
+    }
+    for (int round = 1; round <= rounds; ++round) {
+        std::printf("round %d of %d\n", round, rounds);
+        for (const std::string& name : names)
+            benchmark::RunSpecifiedBenchmarks(&reporter, "^" + name + "(/|$)");
+    }
 }
 
 }  // namespace benchsupport

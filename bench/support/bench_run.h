@@ -24,33 +24,43 @@ bool StartAgent(const char* program, const char* address,
 // standard error, after `program: `, and returns null (and *module null).
 ZENTIsMyTypeProc LoadProbe(const char* program, const char* path, HMODULE* module);
 
-// Keeps the mean real and CPU time per iteration of each benchmark, by function name (e.g.
-// "BM_EngineGet"), while reporting as the console reporter does.
+// Keeps the real and CPU time per iteration of each benchmark, by function name (e.g.
+// "BM_EngineGet"), one figure per round, while reporting as the console reporter does.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            cpu_[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // Real and CPU time per iteration; 0 when the benchmark did not run.
-    double Time(const std::string& name) const { return Find(times_, name); }
-    double CpuTime(const std::string& name) const { return Find(cpu_, name); }
+    void ReportRuns(const std::vector<Run>& runs) override;
+
+    // Median over the rounds of the real and CPU time per iteration; 0 when the benchmark
+    // did not run.
+    double Time(const std::string& name) const { return Median(Find(times_, name)); }
+    double CpuTime(const std::string& name) const { return Median(Find(cpu_, name)); }
+
+    // Median over the rounds of a's real (or CPU) time divided by b's in the same round; 0
+    // when either did not run. Benchmarks side by side in one round ran moments apart, so
+    // their ratio is steadier than the ratio of two medians on a machine whose speed
+    // drifts.
+    double Ratio(const std::string& a, const std::string& b) const;
+    double CpuRatio(const std::string& a, const std::string& b) const;
+
+    // The rounds' ratios, as "0.97 1.01 0.99", for the summary lines.
+    std::string RoundRatios(const std::string& a, const std::string& b) const;
 
   private:
-    static double Find(const std::map<std::string, double>& times, const std::string& name) {
-        auto found = times.find(name);
-        return found != times.end() ? found->second : 0;
-    }
+    using Figures = std::map<std::string, std::vector<double>>;
+    static const std::vector<double>& Find(const Figures& figures, const std::string& name);
+    static double Median(std::vector<double> values);
+    static std::vector<double> Ratios(const Figures& figures, const std::string& a,
+                                      const std::string& b);
 
-    std::map<std::string, double> times_;
-    std::map<std::string, double> cpu_;
+    Figures times_;
+    Figures cpu_;
 };
 
-// Waits until the settings files are as old as a console's, then runs the benchmarks that
-// the command line selects, reporting to `reporter`.
-void RunBenchmarks(int* argc, char** argv, RatioReporter& reporter);
+// Waits until the settings files are as old as a console's, then runs the benchmarks in
+// `names` in rounds (--rounds=N, default 3): each round runs every one of them once, in
+// order, so that a slower or faster spell of the machine touches all of them alike. Given
+// --benchmark_filter, runs what the filter selects, once.
+void RunBenchmarks(int* argc, char** argv, RatioReporter& reporter,
+                   const std::vector<std::string>& names);
 
 }  // namespace benchsupport
