@@ -82,25 +82,9 @@ void BM_NetSnmpGet(benchmark::State& state) {
 
 // The same GET, encoded once by our coder, sent and answered on a bare socket: the floor.
 void BM_BareExchange(benchmark::State& state) {
-    const std::vector<std::uint8_t> bytes =
-        benchsupport::EncodeRequest(SNMP_PDU_GET, {kOid}, "public");
-    if (bytes.empty()) {
-        state.SkipWithError("cannot encode the request");
-        return;
-    }
-    benchsupport::BareExchange exchange(kAgentAddress);
-    if (!exchange.Open()) {
-        state.SkipWithError("cannot open a socket");
-        return;
-    }
-    const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
-    for (auto _ : state) {
-        if (!exchange.Exchange(bytes, 2000)) {
-            state.SkipWithError("no answer");
-            break;
-        }
-    }
-    benchsupport::report_thread_cpu(state, cpu);
+    benchsupport::RunBareExchanges(state, kAgentAddress,
+                                   {benchsupport::EncodeRequest(SNMP_PDU_GET, {kOid}, "public")},
+                                   2000, benchsupport::BareSocket::kKept);
 }
 
 BENCHMARK(BM_EngineGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);

@@ -107,26 +107,9 @@ void BM_BareWalk(benchmark::State& state) {
             names.push_back(name);
         }
         requests.push_back(benchsupport::EncodeRequest(SNMP_PDU_GETNEXT, names, "public"));
-        if (requests.back().empty()) {
-            state.SkipWithError("cannot encode a request");
-            return;
-        }
     }
-    benchsupport::BareExchange exchange(kAgentAddress);
-    if (!exchange.Open()) {
-        state.SkipWithError("cannot open a socket");
-        return;
-    }
-    const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
-    for (auto _ : state) {
-        for (const std::vector<std::uint8_t>& request : requests) {
-            if (!exchange.Exchange(request, 8000)) {
-                state.SkipWithError("no answer");
-                return;
-            }
-        }
-    }
-    benchsupport::report_thread_cpu(state, cpu);
+    benchsupport::RunBareExchanges(state, kAgentAddress, requests, 8000,
+                                   benchsupport::BareSocket::kKept);
 }
 
 BENCHMARK(BM_OrvikProbe)->Unit(benchmark::kMillisecond)->MinTime(5.0);

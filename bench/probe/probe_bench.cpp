@@ -57,21 +57,9 @@ void BM_NetSnmpSessionGet(benchmark::State& state) {
 // The floor: a fresh socket, the GET encoded once, its answer received unread, the socket
 // closed.
 void BM_BareOpenGetClose(benchmark::State& state) {
-    const std::vector<std::uint8_t> bytes =
-        benchsupport::EncodeRequest(SNMP_PDU_GET, {kPrivateOid}, "public");
-    if (bytes.empty()) {
-        state.SkipWithError("cannot encode the request");
-        return;
-    }
-    const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
-    for (auto _ : state) {
-        benchsupport::BareExchange exchange(kAgentAddress);
-        if (!exchange.Open() || !exchange.Exchange(bytes, 10000)) {
-            state.SkipWithError("no answer");
-            break;
-        }
-    }
-    benchsupport::report_thread_cpu(state, cpu);
+    benchsupport::RunBareExchanges(
+        state, kAgentAddress, {benchsupport::EncodeRequest(SNMP_PDU_GET, {kPrivateOid}, "public")},
+        10000, benchsupport::BareSocket::kPerIteration);
 }
 
 BENCHMARK(BM_ZENTIsMyType)->Unit(benchmark::kMicrosecond)->MinTime(2.0);

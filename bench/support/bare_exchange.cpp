@@ -6,6 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
+
+#include "bench/support/thread_cpu.h"
+
 namespace benchsupport {
 
 BareExchange::BareExchange(const char* address) {
@@ -34,6 +38,46 @@ bool BareExchange::Exchange(const std::vector<std::uint8_t>& datagram, int timeo
         return false;
     std::uint8_t answer[4096];
     return ::recv(socket_, answer, sizeof answer, 0) > 0;
+}
+
+void RunBareExchanges(benchmark::State& state, const char* address,
+                      const std::vector<std::vector<std::uint8_t>>& requests, int timeoutMs,
+                      BareSocket socket) {
+    for (const std::vector<std::uint8_t>& request : requests) {
+        if (request.empty()) {
+            state.SkipWithError("cannot encode a request");
+            return;
+        }
+    }
+    if (requests.empty()) {
+        state.SkipWithError("no request to send");
+        return;
+    }
+    std::unique_ptr<BareExchange> kept;
+    if (socket == BareSocket::kKept) {
+        kept = std::make_unique<BareExchange>(address);
+        if (!kept->Open()) {
+            state.SkipWithError("cannot open a socket");
+            return;
+        }
+    }
+    const ThreadCpu cpu = thread_cpu_now();
+    for (auto _ : state) {
+        std::unique_ptr<BareExchange> fresh;
+        BareExchange* exchange = kept.get();
+        if (exchange == nullptr) {
+            fresh = std::make_unique<BareExchange>(address);
+            exchange = fresh.get();
+        }
+        bool answered = exchange->Open();
+        for (std::size_t i = 0; answered && i < requests.size(); ++i)
+            answered = exchange->Exchange(requests[i], timeoutMs);
+        if (!answered) {
+            state.SkipWithError("no answer");
+            break;
+        }
+    }
+    report_thread_cpu(state, cpu);
 }
 
 }  // namespace benchsupport

@@ -4,6 +4,8 @@
 // can go below; the benchmarks print it beside their targets.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,5 +35,19 @@ class BareExchange {
     int socket_ = -1;
     std::uint32_t address_ = 0;  // network order
 };
+
+// How a floor benchmark uses its socket.
+enum class BareSocket {
+    kKept,          // one socket for the whole benchmark
+    kPerIteration,  // opened and closed by every iteration, as a session is
+};
+
+// The loop of a floor benchmark: every iteration sends `requests` in order to address:161,
+// each once the answer to the one before came (within timeoutMs), and the thread's user and
+// system time per iteration are reported. An empty or unencodable request list, a socket
+// that cannot be opened or a missing answer fails the benchmark.
+void RunBareExchanges(benchmark::State& state, const char* address,
+                      const std::vector<std::vector<std::uint8_t>>& requests, int timeoutMs,
+                      BareSocket socket);
 
 }  // namespace benchsupport

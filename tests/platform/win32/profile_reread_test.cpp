@@ -13,25 +13,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/profile.h"
+#include "tests/platform/win32/profile_files.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
 
 using zent_test::TempPrefix;
 
-std::string Read(const char* file, const char* key) {
-    char buf[64] = {};
-    GetPrivateProfileStringA("S", key, "none", buf, sizeof buf, file);
-    return buf;
-}
-
-// Rewrites the file in place (same inode), as an editor that truncates and writes does.
-void OverwriteInPlace(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    ::close(fd);
-}
+using profile_test::OverwriteInPlace;
+using profile_test::ReadS;
 
 // Sets both time stamps of the file to `seconds` after the epoch.
 void SetTimes(const std::string& path, time_t seconds) {
@@ -46,9 +36,9 @@ TEST(ProfileRereadTest, ChangesOfTheSameSizeInTheSameInstantAreSeen) {
     // Each rewrite keeps size and inode and is made within one time-stamp tick of the read
     // before it: only the text tells the versions apart.
     for (char digit : std::string("2345678")) {
-        ASSERT_EQ(Read("C:\\same.ini", "k"), std::string(1, static_cast<char>(digit - 1)));
+        ASSERT_EQ(ReadS("C:\\same.ini", "k"), std::string(1, static_cast<char>(digit - 1)));
         OverwriteInPlace(path, std::string("[S]\nk=") + digit + "\n");
-        EXPECT_EQ(Read("C:\\same.ini", "k"), std::string(1, digit));
+        EXPECT_EQ(ReadS("C:\\same.ini", "k"), std::string(1, digit));
     }
 }
 
@@ -57,41 +47,41 @@ TEST(ProfileRereadTest, AnOldFileChangedLaterIsSeen) {
     const std::string path = prefix.Path("drive_c/old.ini");
     prefix.WriteFile(path, "[S]\nk=old\n");
     SetTimes(path, 1000000000);
-    EXPECT_EQ(Read("C:\\old.ini", "k"), "old");
-    EXPECT_EQ(Read("C:\\old.ini", "k"), "old");  // now read from what was kept
-    OverwriteInPlace(path, "[S]\nk=new\n");      // same size; the time stamps move on
-    EXPECT_EQ(Read("C:\\old.ini", "k"), "new");
+    EXPECT_EQ(ReadS("C:\\old.ini", "k"), "old");
+    EXPECT_EQ(ReadS("C:\\old.ini", "k"), "old");  // now read from what was kept
+    OverwriteInPlace(path, "[S]\nk=new\n");       // same size; the time stamps move on
+    EXPECT_EQ(ReadS("C:\\old.ini", "k"), "new");
     // Replaced by another file carrying the old file's exact time stamps and size.
     const std::string other = prefix.Path("drive_c/other.ini");
     prefix.WriteFile(other, "[S]\nk=rep\n");
     SetTimes(other, 1000000000);
     ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
-    EXPECT_EQ(Read("C:\\old.ini", "k"), "rep");
+    EXPECT_EQ(ReadS("C:\\old.ini", "k"), "rep");
 }
 
 TEST(ProfileRereadTest, RemovedFileGivesTheDefaultAndAPipeIsNotOpened) {
     TempPrefix prefix;
     const std::string path = prefix.Path("drive_c/gone.ini");
     prefix.WriteFile(path, "[S]\nk=here\n");
-    EXPECT_EQ(Read("C:\\gone.ini", "k"), "here");
+    EXPECT_EQ(ReadS("C:\\gone.ini", "k"), "here");
     ASSERT_EQ(::unlink(path.c_str()), 0);
-    EXPECT_EQ(Read("C:\\gone.ini", "k"), "none");
+    EXPECT_EQ(ReadS("C:\\gone.ini", "k"), "none");
     // A pipe in the file's place would block a reader that opens it until a writer comes.
     ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
-    EXPECT_EQ(Read("C:\\gone.ini", "k"), "none");
+    EXPECT_EQ(ReadS("C:\\gone.ini", "k"), "none");
 }
 
 TEST(ProfileRereadTest, AFileRenamedToAnotherCaseIsFoundUnderItsNewName) {
     TempPrefix prefix;
     const std::string path = prefix.Path("drive_c/Dir/ren.ini");
     prefix.WriteFile(path, "[S]\nk=first\n");
-    EXPECT_EQ(Read("C:\\DIR\\REN.INI", "k"), "first");
+    EXPECT_EQ(ReadS("C:\\DIR\\REN.INI", "k"), "first");
     const std::string renamed = prefix.Path("drive_c/Dir/Ren.Ini");
     ASSERT_EQ(::rename(path.c_str(), renamed.c_str()), 0);
     prefix.WriteFile(renamed, "[S]\nk=second\n");
-    EXPECT_EQ(Read("C:\\DIR\\REN.INI", "k"), "second");
+    EXPECT_EQ(ReadS("C:\\DIR\\REN.INI", "k"), "second");
     ASSERT_EQ(::unlink(renamed.c_str()), 0);
-    EXPECT_EQ(Read("C:\\DIR\\REN.INI", "k"), "none");
+    EXPECT_EQ(ReadS("C:\\DIR\\REN.INI", "k"), "none");
 }
 
 TEST(ProfileRereadTest, ReadersOnManyThreadsSeeOnlyWholeVersions) {
@@ -106,8 +96,8 @@ TEST(ProfileRereadTest, ReadersOnManyThreadsSeeOnlyWholeVersions) {
             while (!done.load()) {
                 // Both keys are written together below, so a whole version has a == b or
                 // a == b + 1; anything else was read from two different versions of a key.
-                const int b = std::stoi(Read("C:\\busy.ini", "b"));
-                const int a = std::stoi(Read("C:\\busy.ini", "a"));
+                const int b = std::stoi(ReadS("C:\\busy.ini", "b"));
+                const int a = std::stoi(ReadS("C:\\busy.ini", "a"));
                 if (a < b) {
                     ++torn;
                 }
@@ -125,8 +115,8 @@ TEST(ProfileRereadTest, ReadersOnManyThreadsSeeOnlyWholeVersions) {
         r.join();
     }
     EXPECT_EQ(torn.load(), 0);
-    EXPECT_EQ(Read("C:\\busy.ini", "a"), "200");
-    EXPECT_EQ(Read("C:\\busy.ini", "b"), "200");
+    EXPECT_EQ(ReadS("C:\\busy.ini", "a"), "200");
+    EXPECT_EQ(ReadS("C:\\busy.ini", "b"), "200");
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 // A snapshot gives one thread's reads a single view of the profile files for one call:
 // another program's change shows at the next call, this process's own writes show at once,
 // and other threads are not held to the view.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
 #include <thread>
 
@@ -11,25 +8,15 @@
 
 #include "platform/win32/profile.h"
 #include "platform/win32/profile_snapshot.h"
+#include "tests/platform/win32/profile_files.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
 
 using zent_test::TempPrefix;
 
-std::string Read(const char* file, const char* key = "k") {
-    char buf[64] = {};
-    GetPrivateProfileStringA("S", key, "none", buf, sizeof buf, file);
-    return buf;
-}
-
-// Another program rewrites the file in place.
-void Overwrite(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    ::close(fd);
-}
+using profile_test::OverwriteInPlace;
+using profile_test::ReadS;
 
 class ProfileSnapshotTest : public ::testing::Test {
   protected:
@@ -45,61 +32,61 @@ class ProfileSnapshotTest : public ::testing::Test {
 TEST_F(ProfileSnapshotTest, AnotherProgramsChangeShowsAtTheNextCall) {
     {
         ProfileSnapshot call;
-        EXPECT_EQ(Read("C:\\view.ini"), "1");
-        Overwrite(path_, "[S]\nk=2\n");
-        EXPECT_EQ(Read("C:\\view.ini"), "1");  // the call's view
-        EXPECT_EQ(Read("c:/VIEW.INI"), "2");   // another spelling is another file's view
+        EXPECT_EQ(ReadS("C:\\view.ini"), "1");
+        OverwriteInPlace(path_, "[S]\nk=2\n");
+        EXPECT_EQ(ReadS("C:\\view.ini"), "1");  // the call's view
+        EXPECT_EQ(ReadS("c:/VIEW.INI"), "2");   // another spelling is another file's view
     }
-    EXPECT_EQ(Read("C:\\view.ini"), "2");  // outside a call: the file as it is now
+    EXPECT_EQ(ReadS("C:\\view.ini"), "2");  // outside a call: the file as it is now
     ProfileSnapshot next;
-    EXPECT_EQ(Read("C:\\view.ini"), "2");
+    EXPECT_EQ(ReadS("C:\\view.ini"), "2");
 }
 
 TEST_F(ProfileSnapshotTest, AWriteOfThisProcessShowsAtOnce) {
     ProfileSnapshot call;
-    EXPECT_EQ(Read("C:\\view.ini"), "1");
+    EXPECT_EQ(ReadS("C:\\view.ini"), "1");
     std::thread writer([] { WritePrivateProfileStringA("S", "k", "3", "C:\\view.ini"); });
     writer.join();
-    EXPECT_EQ(Read("C:\\view.ini"), "3");
+    EXPECT_EQ(ReadS("C:\\view.ini"), "3");
     // The write also ended the view of files it did not touch.
     prefix_.WriteFile(prefix_.Path("drive_c/other.ini"), "[S]\nk=a\n");
-    EXPECT_EQ(Read("C:\\other.ini"), "a");
-    Overwrite(prefix_.Path("drive_c/other.ini"), "[S]\nk=b\n");
-    EXPECT_EQ(Read("C:\\other.ini"), "a");
+    EXPECT_EQ(ReadS("C:\\other.ini"), "a");
+    OverwriteInPlace(prefix_.Path("drive_c/other.ini"), "[S]\nk=b\n");
+    EXPECT_EQ(ReadS("C:\\other.ini"), "a");
 }
 
 TEST_F(ProfileSnapshotTest, OtherThreadsReadTheFileAsItIsNow) {
     ProfileSnapshot call;
-    EXPECT_EQ(Read("C:\\view.ini"), "1");
-    Overwrite(path_, "[S]\nk=4\n");
+    EXPECT_EQ(ReadS("C:\\view.ini"), "1");
+    OverwriteInPlace(path_, "[S]\nk=4\n");
     std::string seen;
-    std::thread other([&seen] { seen = Read("C:\\view.ini"); });
+    std::thread other([&seen] { seen = ReadS("C:\\view.ini"); });
     other.join();
     EXPECT_EQ(seen, "4");
-    EXPECT_EQ(Read("C:\\view.ini"), "1");
+    EXPECT_EQ(ReadS("C:\\view.ini"), "1");
 }
 
 TEST_F(ProfileSnapshotTest, AnInnerSnapshotKeepsTheOuterView) {
     ProfileSnapshot outer;
-    EXPECT_EQ(Read("C:\\view.ini"), "1");
+    EXPECT_EQ(ReadS("C:\\view.ini"), "1");
     {
         ProfileSnapshot inner;
-        Overwrite(path_, "[S]\nk=5\n");
-        EXPECT_EQ(Read("C:\\view.ini"), "1");
+        OverwriteInPlace(path_, "[S]\nk=5\n");
+        EXPECT_EQ(ReadS("C:\\view.ini"), "1");
     }
     EXPECT_EQ(ProfileSnapshot::Current(), &outer);
-    EXPECT_EQ(Read("C:\\view.ini"), "1");
+    EXPECT_EQ(ReadS("C:\\view.ini"), "1");
 }
 
 TEST_F(ProfileSnapshotTest, AFileMissingAtTheFirstReadStaysMissingForTheCall) {
     const std::string late = prefix_.Path("drive_c/late.ini");
     {
         ProfileSnapshot call;
-        EXPECT_EQ(Read("C:\\late.ini"), "none");
+        EXPECT_EQ(ReadS("C:\\late.ini"), "none");
         prefix_.WriteFile(late, "[S]\nk=here\n");
-        EXPECT_EQ(Read("C:\\late.ini"), "none");
+        EXPECT_EQ(ReadS("C:\\late.ini"), "none");
     }
-    EXPECT_EQ(Read("C:\\late.ini"), "here");
+    EXPECT_EQ(ReadS("C:\\late.ini"), "here");
 }
 
 }  // namespace
