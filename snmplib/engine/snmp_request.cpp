@@ -5,7 +5,6 @@
 #include <ctime>
 #include <mutex>
 #include <random>
-#include <vector>
 
 #include "platform/win32/process.h"
 #include "snmplib/coder/snmp_coder.h"
@@ -107,17 +106,19 @@ LONG nms_snmp_make_next(const LONG* requestId, WORD type, const SnmpPdu* source,
     }
     // Room for the dotted text of any name the coder decodes, so that no name of an
     // answer is cut on its way into the next request.
-    std::vector<char> text(NMS_OID_TEXT_MAX);
+    // On the stack: a walk makes one of these per step, and a block this size from the heap
+    // takes the allocator's slow path every time.
+    char text[NMS_OID_TEXT_MAX];
     for (const SnmpVarBind* bind = source->first; bind != nullptr; bind = bind->next) {
         const SnmpOid* name = bind->name;
         status = name == nullptr ? NMS_SNMP_ERR_BAD_OID
-                                 : nms_snmp_oid_to_text(name->components, name->count, text.data(),
+                                 : nms_snmp_oid_to_text(name->components, name->count, text,
                                                         NMS_OID_TEXT_MAX);
         if (status != NMS_SNMP_OK)
             status = NMS_SNMP_ERR_BAD_OID;
         if (status == NMS_SNMP_OK)
             status =
-                nms_snmp_add_var(pdu, text.data(), type == SNMP_PDU_SET ? &bind->value : nullptr);
+                nms_snmp_add_var(pdu, text, type == SNMP_PDU_SET ? &bind->value : nullptr);
         if (status != NMS_SNMP_OK) {
             snmp_pdu_free(pdu);
             return status;
