@@ -87,9 +87,9 @@ void BM_BareExchange(benchmark::State& state) {
                                    2000, benchsupport::BareSocket::kKept);
 }
 
-BENCHMARK(BM_EngineGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_NetSnmpGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_BareExchange)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_EngineGet)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_NetSnmpGet)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_BareExchange)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 const char* Verdict(bool met) {
     return met ? "PASS" : "MISS";

@@ -112,9 +112,9 @@ void BM_BareWalk(benchmark::State& state) {
                                    benchsupport::BareSocket::kKept);
 }
 
-BENCHMARK(BM_OrvikProbe)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BM_NetSnmpTable)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_OrvikProbe)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_NetSnmpTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -62,9 +62,9 @@ void BM_BareOpenGetClose(benchmark::State& state) {
         10000, benchsupport::BareSocket::kPerIteration);
 }
 
-BENCHMARK(BM_ZENTIsMyType)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_NetSnmpSessionGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_BareOpenGetClose)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_ZENTIsMyType)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_NetSnmpSessionGet)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_BareOpenGetClose)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
 

@@ -92,7 +92,7 @@ std::string RatioReporter::RoundRatios(const std::string& a, const std::string& 
 
 namespace {
 
-constexpr int kDefaultRounds = 3;
+constexpr int kDefaultRounds = 7;
 
 // Takes --rounds=N out of the arguments; kDefaultRounds when absent or not a count.
 int TakeRounds(int* argc, char** argv) {

@@ -57,7 +57,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 // Waits until the settings files are as old as a console's, then runs the benchmarks in
-// `names` in rounds (--rounds=N, default 3): each round runs every one of them once, in
+// `names` in rounds (--rounds=N, default 7): each round runs every one of them once, in
 // order, so that a slower or faster spell of the machine touches all of them alike. Given
 // --benchmark_filter, runs what the filter selects, once.
 void RunBenchmarks(int* argc, char** argv, RatioReporter& reporter,
