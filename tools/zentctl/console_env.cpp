@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "dbstore/nmdb.h"
+#include "include/zent/console_ini.h"
 #include "instlnch.h"
 #include "platform/win32/host_files.h"
 #include "platform/win32/path.h"
@@ -197,8 +198,8 @@ InitOutcome InitConsole(const std::string& subtypeFile, std::vector<InitStep>& s
     }
     bool iniExisted = HostFileExists(consoleIni);
     const std::string database =
-        ReadPathSetting(kSetupSection, kDatabasePathKey, consoleIni.c_str(),
-                        "the \"" + std::string(kDatabasePathKey) + "\" in " + consoleIni, error);
+        ReadPathSetting(INI_SEC_SETUP, INI_ENT_DATABASE_PATH, consoleIni.c_str(),
+                        "the \"" + std::string(INI_ENT_DATABASE_PATH) + "\" in " + consoleIni, error);
     if (!error.empty()) {
         error += "; it was left as it is";
         return InitOutcome::Failed;
@@ -207,19 +208,19 @@ InitOutcome InitConsole(const std::string& subtypeFile, std::vector<InitStep>& s
         if (!MakeParentDirectory(consoleIni, error)) {
             return InitOutcome::Failed;
         }
-        if (!WritePrivateProfileStringA(kSetupSection, kDatabasePathKey, kDefaultDatabasePath,
+        if (!WritePrivateProfileStringA(INI_SEC_SETUP, INI_ENT_DATABASE_PATH, kDefaultDatabasePath,
                                         consoleIni.c_str())) {
             error = "cannot write the console INI file " + consoleIni;
             return InitOutcome::Failed;
         }
         steps.push_back({"console INI file " + consoleIni, !iniExisted});
-        steps.push_back({consoleIni + " [" + kSetupSection + "] " + kDatabasePathKey + "=" +
+        steps.push_back({consoleIni + " [" + INI_SEC_SETUP + "] " + INI_ENT_DATABASE_PATH + "=" +
                              kDefaultDatabasePath,
                          true});
     } else {
         steps.push_back({"console INI file " + consoleIni, false});
         steps.push_back(
-            {consoleIni + " [" + kSetupSection + "] " + kDatabasePathKey + "=" + database, false});
+            {consoleIni + " [" + INI_SEC_SETUP + "] " + INI_ENT_DATABASE_PATH + "=" + database, false});
     }
 
     std::string databaseFile = DatabaseFile();

@@ -11,8 +11,6 @@ namespace zentctl {
 // another file is kept and used instead.
 inline constexpr char kDefaultConsoleIni[] = "C:\\ZENT\\ZENTGR.INI";
 inline constexpr char kDefaultDatabasePath[] = "C:\\ZENT\\DATABASE";
-inline constexpr char kSetupSection[] = "Setup";
-inline constexpr char kDatabasePathKey[] = "Database Path";
 
 // The prefix directory in use, as the platform finds it (ZentPrefixPath); nothing is
 // created.
