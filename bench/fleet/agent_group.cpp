@@ -1,15 +1,12 @@
 #include "bench/fleet/agent_group.h"
 
 #include <arpa/inet.h>
-#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +15,7 @@
 #include <sstream>
 
 #include "bench/fleet/fleet_plan.h"
+#include "tests/support/agent_peers.h"
 #include "tests/support/udp_responder_ber.h"
 
 namespace fleetbench {
@@ -61,18 +59,8 @@ bool AgentGroup::StartSnmpsimd(const std::vector<std::string>& addresses,
                                      "--cache-dir=" + cache, "--logging-method=stderr"};
     for (const std::string& address : addresses)
         argv.push_back("--agent-udpv4-endpoint=" + address + ":161");
-    if (geteuid() == 0) {
-        const passwd* nobody = getpwnam("nobody");
-        const group* nogroup = getgrnam("nogroup");
-        if (nobody == nullptr || nogroup == nullptr ||
-            chown(cache.c_str(), nobody->pw_uid, nogroup->gr_gid) != 0) {
-            *error =
-                std::string("cannot hand the cache directory to nobody: ") + std::strerror(errno);
-            return false;
-        }
-        argv.push_back("--process-user=nobody");
-        argv.push_back("--process-group=nogroup");
-    }
+    if (!zent_test::SnmpsimDropsPrivileges(cache, &argv, error))
+        return false;
     return Launch(argv, {}, "snmpsimd", addresses.front(), error);
 }
 

@@ -73,6 +73,22 @@ bool AgentPortAvailable(const std::string& address, std::string* why, bool* deni
     return false;
 }
 
+bool SnmpsimDropsPrivileges(const std::string& cache, std::vector<std::string>* argv,
+                            std::string* error) {
+    if (geteuid() != 0)
+        return true;
+    const passwd* nobody = getpwnam("nobody");
+    const group* nogroup = getgrnam("nogroup");
+    if (nobody == nullptr || nogroup == nullptr ||
+        chown(cache.c_str(), nobody->pw_uid, nogroup->gr_gid) != 0) {
+        *error = std::string("cannot hand the cache directory to nobody: ") + std::strerror(errno);
+        return false;
+    }
+    argv->push_back("--process-user=nobody");
+    argv->push_back("--process-group=nogroup");
+    return true;
+}
+
 bool AgentAnswers(const std::string& address, const std::string& community, const std::string& oid,
                   int timeoutMs) {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -172,18 +188,8 @@ bool SnmpsimAgent::Start(const std::string& address, const std::vector<std::stri
     std::vector<std::string> argv = {
         "/usr/bin/snmpsimd", "--data-dir=" + data, "--cache-dir=" + cache,
         "--agent-udpv4-endpoint=" + address + ":161", "--logging-method=stderr"};
-    if (geteuid() == 0) {
-        const passwd* nobody = getpwnam("nobody");
-        const group* nogroup = getgrnam("nogroup");
-        if (nobody == nullptr || nogroup == nullptr ||
-            chown(cache.c_str(), nobody->pw_uid, nogroup->gr_gid) != 0) {
-            *error =
-                std::string("cannot hand the cache directory to nobody: ") + std::strerror(errno);
-            return false;
-        }
-        argv.push_back("--process-user=nobody");
-        argv.push_back("--process-group=nogroup");
-    }
+    if (!SnmpsimDropsPrivileges(cache, &argv, error))
+        return false;
     return Launch(argv, {}, "snmpsimd", community, error);
 }
 

@@ -44,6 +44,12 @@ bool AgentRunningInCi();
 // privilege, the one case in which a local run may skip instead of failing.
 bool AgentPortAvailable(const std::string& address, std::string* why, bool* denied);
 
+// When running as root, hands snmpsimd's cache directory to nobody and adds the options
+// that make snmpsimd run as nobody:nogroup. On failure says
+// why in *error.
+bool SnmpsimDropsPrivileges(const std::string& cache, std::vector<std::string>* argv,
+                            std::string* error);
+
 // Sends an SNMPv1 GET of oid with community to address:161 until any answer comes or
 // timeoutMs passes.
 bool AgentAnswers(const std::string& address, const std::string& community, const std::string& oid,
