@@ -12,8 +12,14 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/tools/zentctl/fleet_child.h"
+#include "tests/tools/zentctl/zentctl_fixture.h"
 
 namespace {
+
+using zentctl_test::Contains;
+using zentctl_test::ExpectRefused;
+using zentctl_test::kOk;
+using zentctl_test::kUsage;
 
 using zent_test::ChildResult;
 using zentctl_test::kSilentAddress;
@@ -27,14 +33,8 @@ auto* const kAgents = ::testing::AddGlobalTestEnvironment(new zent_test::AgentEn
        ZENT_SNMP_FIXTURE("tessa-nomib-other.snmprec"), ZENT_SNMP_FIXTURE("orvik-one.snmprec"),
        ZENT_SNMP_FIXTURE("orvik-elsewhere.snmprec")}}}));
 
-constexpr int kOk = 0;
-constexpr int kUsage = 2;
 constexpr int kBadPlugin = 5;
 constexpr int kSomeError = 11;
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // Answering hosts of every kind, and one that does not exist.
 const char kMixedList[] =
@@ -285,10 +285,7 @@ TEST_F(ProbeFleetTest, UsageErrorsAndUnusablePlugins) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const ChildResult r = Run(c.args);
-        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-        EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
-        EXPECT_EQ(r.out, "");
+        ExpectRefused(Run(c.args), c.exitCode, c.message);
     }
 }
 

@@ -10,8 +10,14 @@
 #include "tests/support/agent_environment.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_prefix.h"
+#include "tests/tools/zentctl/zentctl_fixture.h"
 
 namespace {
+
+using zentctl_test::Contains;
+using zentctl_test::ExpectAnswered;
+using zentctl_test::ExpectRefused;
+using zentctl_test::kUsage;
 
 constexpr const char* kSnmpdAddress = "127.0.0.22";  // snmpd with the private value "4"
 constexpr const char* kSimAddress = "127.0.0.23";    // snmpsimd, tessa-forty.snmprec
@@ -30,14 +36,9 @@ auto* const kAgents = ::testing::AddGlobalTestEnvironment(new zent_test::AgentEn
      {zent_test::AgentPeer::kSnmpsim, kSimAddress, {ZENT_SNMP_FIXTURE("tessa-forty.snmprec")}}}));
 
 constexpr int kYes = 0;
-constexpr int kUsage = 2;
 constexpr int kBadPlugin = 5;
 constexpr int kNo = 10;
 constexpr int kError = 11;
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 class ProbeCommandTest : public ::testing::Test {
   protected:
@@ -91,10 +92,7 @@ TEST_F(ProbeCommandTest, SaysTheAnswerAndExitsWithIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const zent_test::ChildResult r = Run(c.args);
-        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-        EXPECT_TRUE(Contains(r.out, c.output)) << r.out;
-        EXPECT_EQ(r.err, "");
+        ExpectAnswered(Run(c.args), c.exitCode, c.output);
     }
 }
 
@@ -176,10 +174,7 @@ TEST_F(ProbeCommandTest, UsageErrorsAndUnusablePluginsAreNotAnswers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const zent_test::ChildResult r = Run(c.args);
-        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-        EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
-        EXPECT_EQ(r.out, "");
+        ExpectRefused(Run(c.args), c.exitCode, c.message);
     }
 }
 

@@ -19,10 +19,16 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/support/udp_responder.h"
+#include "tests/tools/zentctl/zentctl_fixture.h"
 #include "tools/zentctl/agent_recorder.h"
 #include "tools/zentctl/snmprec_writer.h"
 
 namespace {
+
+using zentctl_test::Contains;
+using zentctl_test::ExpectRefused;
+using zentctl_test::kOk;
+using zentctl_test::kUsage;
 
 constexpr const char* kSnmpdAddress = "127.0.0.60";           // snmpd, TESSA and ORVIK data
 constexpr const char* kReplayAddress = "127.0.0.61";          // snmpsimd, a recording of .60
@@ -49,14 +55,8 @@ auto* const kAgents = ::testing::AddGlobalTestEnvironment(new zent_test::AgentEn
        "override 1.3.6.1.4.1.59081.2.18.22.1.2.10.1.3.2 integer 2",
        "override 1.3.6.1.4.1.59081.2.18.22.1.2.10.1.3.3 integer -3"}}}));
 
-constexpr int kOk = 0;
 constexpr int kIncomplete = 1;
-constexpr int kUsage = 2;
 constexpr int kUnreachable = 11;
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -242,10 +242,7 @@ TEST_F(RecordTest, RefusesBadRequestsAndSaysWhenNoAgentAnswers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const zent_test::ChildResult r = Record(c.args);
-        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-        EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
-        EXPECT_EQ(r.out, "");
+        ExpectRefused(Record(c.args), c.exitCode, c.message);
     }
 }
 

@@ -34,6 +34,22 @@ inline bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// A run the table case expects to be refused: its exit status, its message on standard
+// error, and nothing on standard output.
+inline void ExpectRefused(const ChildResult& r, int exitCode, const std::string& message) {
+    EXPECT_EQ(r.exitCode, exitCode) << r.err;
+    EXPECT_TRUE(Contains(r.err, message)) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+// A run the table case expects to answer: its exit status, the text on standard output, and
+// nothing on standard error.
+inline void ExpectAnswered(const ChildResult& r, int exitCode, const std::string& output) {
+    EXPECT_EQ(r.exitCode, exitCode) << r.err;
+    EXPECT_TRUE(Contains(r.out, output)) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
 class ZentctlFixture : public ::testing::Test {
   protected:
     zent_test::ChildResult Run(const std::vector<std::string>& args) {
