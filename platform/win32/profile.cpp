@@ -44,8 +44,6 @@ std::string ProfileHostPath(const char* fileName) {
     return windowsPath.empty() ? std::string() : ZentHostPath(windowsPath.c_str());
 }
 
-// The profile file as it is now, parsed. Settings are read many times a second, so a host
-// path found before is tried first and checked by the read itself.
 // Whether a Windows path names the same file wherever the process stands: a drive and a
 // root, or a server share. Only such names are kept in a snapshot.
 bool IsAbsoluteWindowsPath(const std::string& path) {
@@ -57,6 +55,8 @@ bool IsAbsoluteWindowsPath(const std::string& path) {
 
 std::shared_ptr<const IniText> ReadProfileNow(const std::string& windowsPath);
 
+// The profile file parsed: as the thread's snapshot first found it, when one lives on this
+// thread, or else as it is now.
 std::shared_ptr<const IniText> ReadProfile(const char* fileName) {
     const std::string windowsPath = ProfileWindowsPath(fileName);
     if (windowsPath.empty()) {
@@ -74,6 +74,8 @@ std::shared_ptr<const IniText> ReadProfile(const char* fileName) {
     return ini;
 }
 
+// The profile file as it is now, parsed. Settings are read many times a second, so a host
+// path found before is tried first and checked by the read itself.
 std::shared_ptr<const IniText> ReadProfileNow(const std::string& windowsPath) {
     bool remembered = false;
     const std::string path = zent_host::HostPathRemembered(windowsPath.c_str(), &remembered);

@@ -105,20 +105,18 @@ LONG nms_snmp_make_next(const LONG* requestId, WORD type, const SnmpPdu* source,
         return NMS_SNMP_ERR_PDU_EMPTY;
     }
     // Room for the dotted text of any name the coder decodes, so that no name of an
-    // answer is cut on its way into the next request.
-    // On the stack: a walk makes one of these per step, and a block this size from the heap
-    // takes the allocator's slow path every time.
+    // answer is cut on its way into the next request; on the stack, because a walk makes
+    // one per step and a heap block this size takes the allocator's slow path every time.
     char text[NMS_OID_TEXT_MAX];
     for (const SnmpVarBind* bind = source->first; bind != nullptr; bind = bind->next) {
         const SnmpOid* name = bind->name;
-        status = name == nullptr ? NMS_SNMP_ERR_BAD_OID
-                                 : nms_snmp_oid_to_text(name->components, name->count, text,
-                                                        NMS_OID_TEXT_MAX);
+        status = name == nullptr
+                     ? NMS_SNMP_ERR_BAD_OID
+                     : nms_snmp_oid_to_text(name->components, name->count, text, NMS_OID_TEXT_MAX);
         if (status != NMS_SNMP_OK)
             status = NMS_SNMP_ERR_BAD_OID;
         if (status == NMS_SNMP_OK)
-            status =
-                nms_snmp_add_var(pdu, text, type == SNMP_PDU_SET ? &bind->value : nullptr);
+            status = nms_snmp_add_var(pdu, text, type == SNMP_PDU_SET ? &bind->value : nullptr);
         if (status != NMS_SNMP_OK) {
             snmp_pdu_free(pdu);
             return status;
