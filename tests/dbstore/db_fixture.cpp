@@ -1,5 +1,6 @@
 #include "tests/dbstore/db_fixture.h"
 #include "platform/win32/fixed_text.h"
+#include "tests/support/status_matchers.h"
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -8,6 +9,8 @@
 #include <stdexcept>
 
 namespace dbstore_test {
+
+using zent_test::NmdbIs;
 
 void DbTest::SetUp() {
     // Short, so that the lock tests fail fast; the processes test sets its own.
@@ -57,23 +60,23 @@ std::vector<std::string> DbTest::Query(const std::string& sql) const {
 
 LONG AddGroup(const char* tag, const char* dll) {
     CNmDb2ApplicationGroup groups;
-    EXPECT_EQ(groups.SetPartitionMain(nullptr), NMDB_OK) << groups.GetLastErrorText();
+    EXPECT_THAT(groups.SetPartitionMain(nullptr), NmdbIs(NMDB_OK)) << groups.GetLastErrorText();
     auto* row = static_cast<SNmDbApplicationGroupMain*>(groups.GetData());
     zent_text::PutFixed(row->applGroupTag, tag);
     zent_text::PutFixed(row->integrationDll, dll);
-    EXPECT_EQ(groups.AddNext(), NMDB_OK);
+    EXPECT_THAT(groups.AddNext(), NmdbIs(NMDB_OK));
     return row->applGroupId;
 }
 
 LONG AddApplication(const char* tag, LONG groupId, LONG flags) {
     CNmDb2Application apps;
-    EXPECT_EQ(apps.SetPartitionMain(nullptr), NMDB_OK) << apps.GetLastErrorText();
+    EXPECT_THAT(apps.SetPartitionMain(nullptr), NmdbIs(NMDB_OK)) << apps.GetLastErrorText();
     auto* row = static_cast<SNmDbApplicationMain*>(apps.GetData());
     zent_text::PutFixed(row->applTag, tag);
     row->applGroupId = groupId;
     row->flags = flags;
     row->tarnlinkVersion = 300;
-    EXPECT_EQ(apps.AddNext(), NMDB_OK);
+    EXPECT_THAT(apps.AddNext(), NmdbIs(NMDB_OK));
     return row->applId;
 }
 

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "dbstore/nmdb.h"
+#include "tests/support/status_matchers.h"
 #include "tests/support/temp_prefix.h"
 
 namespace dbstore_test {
+
+using zent_test::NmdbIs;
 
 class DbTest : public ::testing::Test {
   protected:
@@ -47,7 +50,7 @@ std::vector<LONG> ReadAll(Table& table, int key, int sort, Each each) {
     if (handle == nullptr) {
         return statuses;
     }
-    EXPECT_EQ(handle->GetStatus(), NMDB_OK);
+    EXPECT_THAT(handle->GetStatus(), NmdbIs(NMDB_OK));
     for (int guard = 0; guard < 10000; ++guard) {
         const LONG status = table.Read(handle);
         statuses.push_back(status);

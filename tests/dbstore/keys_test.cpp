@@ -7,9 +7,12 @@
 #include <string>
 
 #include "tests/dbstore/db_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace dbstore_test {
 namespace {
+
+using zent_test::NmdbIs;
 
 template <typename Buffer>
 struct KeyCase {
@@ -34,7 +37,7 @@ void RunKeyCases(Table& table, const std::vector<KeyCase<Buffer>>& cases,
             ReadAll(table, c.key, c.sort, [&] { rows.push_back(describe(*buffer)); });
         EXPECT_EQ(rows, c.expected);
         ASSERT_FALSE(statuses.empty());
-        EXPECT_EQ(statuses.back(), NMDB_NO_MORE_ROWS);
+        EXPECT_THAT(statuses.back(), NmdbIs(NMDB_NO_MORE_ROWS));
     }
 }
 
@@ -54,7 +57,7 @@ TEST_F(KeysTest, Applications) {
     AddApplication("X", 2, 3);  // 3
     AddApplication("Z", 1, 1);  // 4
     CNmDb2Application apps;
-    ASSERT_EQ(apps.SetPartitionMain(nullptr), NMDB_OK);
+    ASSERT_THAT(apps.SetPartitionMain(nullptr), NmdbIs(NMDB_OK));
     using B = SNmDbApplicationMain;
     const std::vector<KeyCase<B>> cases = {
         {"all by id", 0, 0, [](B*) {}, {"1", "2", "3", "4"}},
@@ -78,11 +81,11 @@ TEST_F(KeysTest, ApplicationGroups) {
     AddGroup("C");   // 3
     AddGroup("A0");  // 4
     CNmDb2ApplicationGroup groups;
-    ASSERT_EQ(groups.SetPartitionMain(nullptr), NMDB_OK);
+    ASSERT_THAT(groups.SetPartitionMain(nullptr), NmdbIs(NMDB_OK));
     using B = SNmDbApplicationGroupMain;
     // A group tag names one group: a second "A" is refused.
     std::strcpy(static_cast<B*>(groups.GetData())->applGroupTag, "A");
-    EXPECT_EQ(groups.AddNext(), NMDB_DUPLICATE);
+    EXPECT_THAT(groups.AddNext(), NmdbIs(NMDB_DUPLICATE));
     auto describe = [](const B& b) { return std::to_string(b.applGroupId) + b.applGroupTag; };
     const std::vector<KeyCase<B>> cases = {
         {"all by id", 0, 0, [](B*) {}, {"1B", "2A", "3C", "4A0"}},
@@ -96,12 +99,12 @@ TEST_F(KeysTest, ApplicationGroups) {
 
 TEST_F(KeysTest, GroupTypes) {
     CNmDb2ApplicationType types;
-    ASSERT_EQ(types.SetPartitionMain(nullptr), NMDB_OK);
+    ASSERT_THAT(types.SetPartitionMain(nullptr), NmdbIs(NMDB_OK));
     using B = SNmDbApplicationTypeMain;
     auto* buffer = static_cast<B*>(types.GetData());
     for (const B& row : {B{2, 5, 0}, B{1, 7, 3}, B{1, 5, 2}, B{2, 5, 0}, B{1, 5, 1}}) {
         *buffer = row;
-        ASSERT_EQ(types.Add(), NMDB_OK);
+        ASSERT_THAT(types.Add(), NmdbIs(NMDB_OK));
     }
     auto describe = [](const B& b) {
         return std::to_string(b.applGroupId) + "/" + std::to_string(b.type) + "/" +
@@ -141,19 +144,19 @@ TEST_F(KeysTest, GroupTypes) {
 
     // Delete by group removes that group's rows only.
     buffer->applGroupId = 1;
-    ASSERT_EQ(types.DeleteUsing(1), NMDB_OK);
+    ASSERT_THAT(types.DeleteUsing(1), NmdbIs(NMDB_OK));
     EXPECT_EQ(Query("SELECT applGroupId, type, subType FROM application_type"),
               (std::vector<std::string>{"2|5|0", "2|5|0"}));
 }
 
 TEST_F(KeysTest, GroupObjects) {
     CNmDb2ApplicationObject objects;
-    ASSERT_EQ(objects.SetPartitionMain(nullptr), NMDB_OK);
+    ASSERT_THAT(objects.SetPartitionMain(nullptr), NmdbIs(NMDB_OK));
     using B = SNmDbApplicationObjectMain;
     auto* buffer = static_cast<B*>(objects.GetData());
     for (const B& row : {B{2, 10}, B{1, 20}, B{1, 10}, B{3, 5}}) {
         *buffer = row;
-        ASSERT_EQ(objects.AddNext(), NMDB_OK);  // same as Add for a table without ids
+        ASSERT_THAT(objects.AddNext(), NmdbIs(NMDB_OK));  // same as Add for a table without ids
     }
     auto describe = [](const B& b) {
         return std::to_string(b.applGroupId) + "/" + std::to_string(b.oId);
@@ -181,11 +184,11 @@ TEST_F(KeysTest, GroupObjects) {
     RunKeyCases<CNmDb2ApplicationObject, B>(objects, cases, describe);
 
     *buffer = {1, 0};
-    ASSERT_EQ(objects.DeleteUsing(1), NMDB_OK);
+    ASSERT_THAT(objects.DeleteUsing(1), NmdbIs(NMDB_OK));
     EXPECT_EQ(Query("SELECT applGroupId, oId FROM application_object ORDER BY rowid"),
               (std::vector<std::string>{"2|10", "3|5"}));
     *buffer = {0, 5};
-    ASSERT_EQ(objects.DeleteUsing(2), NMDB_OK);
+    ASSERT_THAT(objects.DeleteUsing(2), NmdbIs(NMDB_OK));
     EXPECT_EQ(Query("SELECT applGroupId, oId FROM application_object"),
               std::vector<std::string>{"2|10"});
 }
@@ -197,7 +200,7 @@ TEST_F(KeysTest, Subtypes) {
                            {-4, 2, "PRINTER", "LASER"}},
                           true);
     CNmDb2NObjSubType subtypes;
-    ASSERT_EQ(subtypes.SetPartitionMain(nullptr), NMDB_OK);
+    ASSERT_THAT(subtypes.SetPartitionMain(nullptr), NmdbIs(NMDB_OK));
     auto* buffer = static_cast<SNmDbNObjSubTypeMain*>(subtypes.GetData());
     for (auto [sort, expected] : {
              std::pair{0, std::vector<std::string>{"-4/2 PRINTER.LASER", "1/0 SERVER.ANY",
@@ -208,7 +211,7 @@ TEST_F(KeysTest, Subtypes) {
         SCOPED_TRACE(sort);
         CNmDbHndl* handle = subtypes.SetReadBy(1, sort);  // the two-argument query start
         ASSERT_NE(handle, nullptr);
-        ASSERT_EQ(handle->GetStatus(), NMDB_OK);
+        ASSERT_THAT(handle->GetStatus(), NmdbIs(NMDB_OK));
         std::vector<std::string> rows;
         while (subtypes.Read(handle) == NMDB_OK) {
             rows.push_back(std::to_string(buffer->type) + "/" + std::to_string(buffer->subType) +
@@ -219,7 +222,7 @@ TEST_F(KeysTest, Subtypes) {
     }
     CNmDbHndl* handle = subtypes.SetReadBy(0, 0);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(handle->GetStatus(), NMDB_BAD_KEY);
+    EXPECT_THAT(handle->GetStatus(), NmdbIs(NMDB_BAD_KEY));
     handle->DestroyHndl();
 }
 

@@ -8,9 +8,12 @@
 
 #include "platform/win32/profile.h"
 #include "tests/dbstore/db_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace dbstore_test {
 namespace {
+
+using zent_test::NmdbIs;
 
 class LocationTest : public DbTest {};
 
@@ -37,7 +40,7 @@ TEST_F(LocationTest, DatabaseDirectoryFollowsTheConsoleIni) {
         dbstore::ResetDefaultConnection();
         dbstore::CreateDefaultDatabase();
         CNmDb2ApplicationGroup groups;
-        ASSERT_EQ(groups.SetPartitionMain(nullptr), NMDB_OK) << groups.GetLastErrorText();
+        ASSERT_THAT(groups.SetPartitionMain(nullptr), NmdbIs(NMDB_OK)) << groups.GetLastErrorText();
         EXPECT_TRUE(prefix_.Exists(c.expectedFile)) << dbstore::DefaultDatabaseFile();
         // The drive mapping goes through links: compare the files, not the spellings.
         EXPECT_TRUE(std::filesystem::equivalent(dbstore::DefaultDatabaseFile(),
@@ -58,17 +61,17 @@ TEST_F(LocationTest, MissingWinIniEntryIsAnExceptionAndAnOpenFailure) {
 
     CNmDb3Setup setup(1);
     CNmDb2ApplicationGroup groups;
-    EXPECT_EQ(groups.SetPartitionMain(nullptr), NMDB_OPEN_FAILED);
+    EXPECT_THAT(groups.SetPartitionMain(nullptr), NmdbIs(NMDB_OPEN_FAILED));
     EXPECT_NE(std::string(groups.GetLastErrorText()).find("INI file"), std::string::npos);
     // Everything after a failed attach refuses quietly.
     CNmDbHndl* handle = groups.SetReadBy(0, 0, 0xFFFFFFFF);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(handle->GetStatus(), NMDB_NOT_ATTACHED);
-    EXPECT_EQ(groups.Read(handle), NMDB_NOT_ATTACHED);
+    EXPECT_THAT(handle->GetStatus(), NmdbIs(NMDB_NOT_ATTACHED));
+    EXPECT_THAT(groups.Read(handle), NmdbIs(NMDB_NOT_ATTACHED));
     handle->DestroyHndl();
-    EXPECT_EQ(groups.AddNext(), NMDB_NOT_ATTACHED);
-    EXPECT_EQ(groups.ModifyUsing(1), NMDB_NOT_ATTACHED);
-    EXPECT_EQ(groups.DeleteUsing(1), NMDB_NOT_ATTACHED);
+    EXPECT_THAT(groups.AddNext(), NmdbIs(NMDB_NOT_ATTACHED));
+    EXPECT_THAT(groups.ModifyUsing(1), NmdbIs(NMDB_NOT_ATTACHED));
+    EXPECT_THAT(groups.DeleteUsing(1), NmdbIs(NMDB_NOT_ATTACHED));
 }
 
 TEST_F(LocationTest, UnusableDirectoryIsAnOpenFailure) {
@@ -76,7 +79,7 @@ TEST_F(LocationTest, UnusableDirectoryIsAnOpenFailure) {
     prefix_.WriteFile("drive_c/ZENT/blocker", "not a directory");
     prefix_.SetConsoleIni(kConsoleIni, "[Setup]\r\nDatabase Path=blocker\\db\r\n");
     CNmDb2Application apps;
-    EXPECT_EQ(apps.SetPartitionMain(nullptr), NMDB_OPEN_FAILED);
+    EXPECT_THAT(apps.SetPartitionMain(nullptr), NmdbIs(NMDB_OPEN_FAILED));
     EXPECT_NE(std::string(apps.GetLastErrorText()).find("blocker"), std::string::npos)
         << apps.GetLastErrorText();
 }

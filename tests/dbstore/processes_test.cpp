@@ -9,9 +9,12 @@
 #include <string>
 
 #include "tests/dbstore/db_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace dbstore_test {
 namespace {
+
+using zent_test::NmdbIs;
 
 class ProcessesTest : public DbTest {
   protected:
@@ -63,7 +66,7 @@ TEST_F(ProcessesTest, LockHeldPastTheBusyTimeoutIsAnExceptionAndCorruptsNothing)
     ASSERT_EQ(ready, 'L');
 
     CNmDb2ApplicationGroup groups;
-    ASSERT_EQ(groups.SetPartitionMain(nullptr), NMDB_OK);
+    ASSERT_THAT(groups.SetPartitionMain(nullptr), NmdbIs(NMDB_OK));
     auto* row = static_cast<SNmDbApplicationGroupMain*>(groups.GetData());
     std::strcpy(row->applGroupTag, "BLOCKED");
     int code = 0;
@@ -78,7 +81,7 @@ TEST_F(ProcessesTest, LockHeldPastTheBusyTimeoutIsAnExceptionAndCorruptsNothing)
     // Deletes wait and fail the same way; reads go on under WAL.
     row->applGroupId = kept;
     EXPECT_THROW(groups.DeleteUsing(1), dbstore::DbError);
-    EXPECT_EQ(groups.ReadBy(1), NMDB_OK);
+    EXPECT_THAT(groups.ReadBy(1), NmdbIs(NMDB_OK));
     EXPECT_STREQ(row->applGroupTag, "KEPT");
 
     const char go = 'G';
@@ -88,7 +91,7 @@ TEST_F(ProcessesTest, LockHeldPastTheBusyTimeoutIsAnExceptionAndCorruptsNothing)
     close(release[1]);
 
     std::strcpy(row->applGroupTag, "AFTER");
-    EXPECT_EQ(groups.AddNext(), NMDB_OK);
+    EXPECT_THAT(groups.AddNext(), NmdbIs(NMDB_OK));
     EXPECT_EQ(Query("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
     EXPECT_EQ(Query("SELECT applGroupTag FROM application_group ORDER BY applGroupId"),
               (std::vector<std::string>{"KEPT", "AFTER"}));

@@ -5,9 +5,12 @@
 #include <filesystem>
 
 #include "tests/dbstore/db_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace dbstore_test {
 namespace {
+
+using zent_test::NmdbIs;
 
 class SchemaTest : public DbTest {};
 
@@ -16,7 +19,7 @@ TEST_F(SchemaTest, CreationMakesVersionedSchemaInWalModeAndOpeningNever) {
     std::filesystem::remove(DbFile());
     EXPECT_THROW(dbstore::OpenDefaultDatabase(), dbstore::DbError);
     CNmDb2ApplicationGroup unattached;
-    EXPECT_EQ(unattached.SetPartitionMain(nullptr), NMDB_OPEN_FAILED);
+    EXPECT_THAT(unattached.SetPartitionMain(nullptr), NmdbIs(NMDB_OPEN_FAILED));
     EXPECT_NE(std::string(unattached.GetLastErrorText()).find("no console database"),
               std::string::npos)
         << unattached.GetLastErrorText();
@@ -37,10 +40,10 @@ TEST_F(SchemaTest, RowsOutliveTheConnection) {
     const LONG id = AddGroup("KEPT");
     dbstore::ResetDefaultConnection();
     CNmDb2ApplicationGroup groups;
-    ASSERT_EQ(groups.SetPartitionMain(nullptr), NMDB_OK);
+    ASSERT_THAT(groups.SetPartitionMain(nullptr), NmdbIs(NMDB_OK));
     auto* row = static_cast<SNmDbApplicationGroupMain*>(groups.GetData());
     row->applGroupId = id;
-    ASSERT_EQ(groups.ReadBy(1), NMDB_OK);
+    ASSERT_THAT(groups.ReadBy(1), NmdbIs(NMDB_OK));
     EXPECT_STREQ(row->applGroupTag, "KEPT");
 }
 
@@ -90,7 +93,7 @@ TEST_F(SchemaTest, NewerSchemaVersionIsRefused) {
         EXPECT_NE(std::string(error.what()).find("version 7"), std::string::npos) << error.what();
     }
     CNmDb2Application apps;
-    EXPECT_EQ(apps.SetPartitionMain(nullptr), NMDB_OPEN_FAILED);
+    EXPECT_THAT(apps.SetPartitionMain(nullptr), NmdbIs(NMDB_OPEN_FAILED));
     EXPECT_EQ(Query("PRAGMA user_version"), std::vector<std::string>{"7"});
 }
 
@@ -107,7 +110,7 @@ TEST_F(SchemaTest, FileThatIsNotADatabaseIsAnExceptionAndLeftAlone) {
     }
     CNmDb3Setup setup(1);
     CNmDb2ApplicationGroup groups;
-    EXPECT_EQ(groups.SetPartitionMain(&setup), NMDB_OPEN_FAILED);
+    EXPECT_THAT(groups.SetPartitionMain(&setup), NmdbIs(NMDB_OPEN_FAILED));
     EXPECT_EQ(prefix_.ReadFile(DbFile()), garbage);
 }
 

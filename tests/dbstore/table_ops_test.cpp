@@ -8,16 +8,20 @@
 #include <functional>
 
 #include "tests/dbstore/db_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace dbstore_test {
 namespace {
+
+using zent_test::NmdbIs;
 
 class TableOpsTest : public DbTest {
   protected:
     void SetUp() override {
         DbTest::SetUp();
-        ASSERT_EQ(groups_.SetPartitionMain(&setup_), NMDB_OK) << groups_.GetLastErrorText();
-        ASSERT_EQ(apps_.SetPartitionMain(&setup_), NMDB_OK);
+        ASSERT_THAT(groups_.SetPartitionMain(&setup_), NmdbIs(NMDB_OK))
+            << groups_.GetLastErrorText();
+        ASSERT_THAT(apps_.SetPartitionMain(&setup_), NmdbIs(NMDB_OK));
         group_ = static_cast<SNmDbApplicationGroupMain*>(groups_.GetData());
         app_ = static_cast<SNmDbApplicationMain*>(apps_.GetData());
         ASSERT_NE(group_, nullptr);
@@ -27,7 +31,7 @@ class TableOpsTest : public DbTest {
     LONG NewGroup(const char* tag) {
         std::memset(group_, 0, sizeof *group_);
         std::strcpy(group_->applGroupTag, tag);
-        EXPECT_EQ(groups_.AddNext(), NMDB_OK);
+        EXPECT_THAT(groups_.AddNext(), NmdbIs(NMDB_OK));
         return group_->applGroupId;
     }
 
@@ -47,12 +51,12 @@ class TableOpsTest : public DbTest {
 TEST_F(TableOpsTest, AddNextAssignsIdsFromOneNeverReusedAndWritesThemBack) {
     group_->applGroupId = 99;  // ignored: AddNext always assigns
     std::strcpy(group_->applGroupTag, "A");
-    ASSERT_EQ(groups_.AddNext(), NMDB_OK);
+    ASSERT_THAT(groups_.AddNext(), NmdbIs(NMDB_OK));
     EXPECT_EQ(group_->applGroupId, 1);
     EXPECT_EQ(NewGroup("B"), 2);
     EXPECT_EQ(NewGroup("C"), 3);
     group_->applGroupId = 3;
-    ASSERT_EQ(groups_.DeleteUsing(1), NMDB_OK);
+    ASSERT_THAT(groups_.DeleteUsing(1), NmdbIs(NMDB_OK));
     EXPECT_EQ(NewGroup("D"), 4);
     // Each table has its own sequence.
     EXPECT_EQ(AddApplication("APP", 1), 1);
@@ -62,16 +66,16 @@ TEST_F(TableOpsTest, AddNextAssignsIdsFromOneNeverReusedAndWritesThemBack) {
 TEST_F(TableOpsTest, AddUsesAPositiveIdAsGivenAndAssignsOtherwise) {
     std::strcpy(group_->applGroupTag, "GIVEN");
     group_->applGroupId = 40;
-    ASSERT_EQ(groups_.Add(), NMDB_OK);
+    ASSERT_THAT(groups_.Add(), NmdbIs(NMDB_OK));
     EXPECT_EQ(group_->applGroupId, 40);
     std::strcpy(group_->applGroupTag, "SECOND");
-    EXPECT_EQ(groups_.Add(), NMDB_DUPLICATE);  // 40 is taken now
+    EXPECT_THAT(groups_.Add(), NmdbIs(NMDB_DUPLICATE));  // 40 is taken now
     group_->applGroupId = 0;
-    ASSERT_EQ(groups_.Add(), NMDB_OK);
+    ASSERT_THAT(groups_.Add(), NmdbIs(NMDB_OK));
     EXPECT_EQ(group_->applGroupId, 41);
     std::strcpy(group_->applGroupTag, "THIRD");
     group_->applGroupId = -5;
-    ASSERT_EQ(groups_.Add(), NMDB_OK);
+    ASSERT_THAT(groups_.Add(), NmdbIs(NMDB_OK));
     EXPECT_EQ(group_->applGroupId, 42);
     EXPECT_EQ(GroupTags(), (std::vector<std::string>{"40:GIVEN", "41:SECOND", "42:THIRD"}));
 }
@@ -79,11 +83,11 @@ TEST_F(TableOpsTest, AddUsesAPositiveIdAsGivenAndAssignsOtherwise) {
 TEST_F(TableOpsTest, ExhaustedIdSpaceIsRefusedWithoutLeavingARow) {
     std::strcpy(group_->applGroupTag, "LAST");
     group_->applGroupId = INT32_MAX;
-    ASSERT_EQ(groups_.Add(), NMDB_OK);
+    ASSERT_THAT(groups_.Add(), NmdbIs(NMDB_OK));
     std::strcpy(group_->applGroupTag, "BEYOND");
-    EXPECT_EQ(groups_.AddNext(), NMDB_BAD_ID);
+    EXPECT_THAT(groups_.AddNext(), NmdbIs(NMDB_BAD_ID));
     LONG reserved = 0;
-    EXPECT_EQ(groups_.ReserveId(&reserved), NMDB_BAD_ID);
+    EXPECT_THAT(groups_.ReserveId(&reserved), NmdbIs(NMDB_BAD_ID));
     EXPECT_EQ(GroupTags(), std::vector<std::string>{"2147483647:LAST"});
 }
 
@@ -95,13 +99,13 @@ TEST_F(TableOpsTest, ReadGivesRowsThenNoMoreRowsRepeatedly) {
     NewGroup("B");
     CNmDbHndl* handle = groups_.SetReadBy(0, 0, 0xFFFFFFFF);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(handle->GetStatus(), NMDB_OK);
-    EXPECT_EQ(groups_.Read(handle), NMDB_OK);
+    EXPECT_THAT(handle->GetStatus(), NmdbIs(NMDB_OK));
+    EXPECT_THAT(groups_.Read(handle), NmdbIs(NMDB_OK));
     EXPECT_STREQ(group_->applGroupTag, "A");
-    EXPECT_EQ(groups_.Read(handle), NMDB_OK);
+    EXPECT_THAT(groups_.Read(handle), NmdbIs(NMDB_OK));
     EXPECT_STREQ(group_->applGroupTag, "B");
-    EXPECT_EQ(groups_.Read(handle), NMDB_NO_MORE_ROWS);
-    EXPECT_EQ(groups_.Read(handle), NMDB_NO_MORE_ROWS);
+    EXPECT_THAT(groups_.Read(handle), NmdbIs(NMDB_NO_MORE_ROWS));
+    EXPECT_THAT(groups_.Read(handle), NmdbIs(NMDB_NO_MORE_ROWS));
     // The buffer keeps the last row read.
     EXPECT_STREQ(group_->applGroupTag, "B");
     handle->DestroyHndl();
@@ -113,9 +117,9 @@ TEST_F(TableOpsTest, MaxRowsLimitsTheSelection) {
     }
     CNmDbHndl* handle = groups_.SetReadBy(0, 0, 2);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(groups_.Read(handle), NMDB_OK);
-    EXPECT_EQ(groups_.Read(handle), NMDB_OK);
-    EXPECT_EQ(groups_.Read(handle), NMDB_NO_MORE_ROWS);
+    EXPECT_THAT(groups_.Read(handle), NmdbIs(NMDB_OK));
+    EXPECT_THAT(groups_.Read(handle), NmdbIs(NMDB_OK));
+    EXPECT_THAT(groups_.Read(handle), NmdbIs(NMDB_NO_MORE_ROWS));
     handle->DestroyHndl();
 }
 
@@ -125,26 +129,26 @@ TEST_F(TableOpsTest, ModifyUsingChangesTheSelectedRowsButNeverTheirIds) {
     group_->applGroupId = a;
     std::strcpy(group_->applGroupTag, "A2");
     std::strcpy(group_->integrationDll, "c:\\new.dll");
-    ASSERT_EQ(groups_.ModifyUsing(1), NMDB_OK);
+    ASSERT_THAT(groups_.ModifyUsing(1), NmdbIs(NMDB_OK));
     EXPECT_EQ(Query("SELECT applGroupId, applGroupTag, integrationDll FROM application_group "
                     "ORDER BY applGroupId"),
               (std::vector<std::string>{"1|A2|c:\\new.dll", "2|B|"}));
 
     group_->applGroupId = 77;
-    EXPECT_EQ(groups_.ModifyUsing(1), NMDB_NOT_FOUND);
+    EXPECT_THAT(groups_.ModifyUsing(1), NmdbIs(NMDB_NOT_FOUND));
 
     // Modify by tag: the row with the tag takes the buffer's values, its id stays.
     NewGroup("C");
     std::strcpy(group_->applGroupTag, "B");
     std::strcpy(group_->integrationDll, "c:\\b.dll");
     group_->applGroupId = 1;
-    ASSERT_EQ(groups_.ModifyUsing(2), NMDB_OK);
+    ASSERT_THAT(groups_.ModifyUsing(2), NmdbIs(NMDB_OK));
     EXPECT_EQ(Query("SELECT applGroupId, applGroupTag, integrationDll FROM application_group "
                     "ORDER BY applGroupId"),
               (std::vector<std::string>{"1|A2|c:\\new.dll", "2|B|c:\\b.dll", "3|C|"}));
     // A tag names one group: giving C's row the tag B is refused and changes nothing.
     group_->applGroupId = 3;
-    EXPECT_EQ(groups_.ModifyUsing(1), NMDB_DUPLICATE);
+    EXPECT_THAT(groups_.ModifyUsing(1), NmdbIs(NMDB_DUPLICATE));
     EXPECT_EQ(Query("SELECT applGroupTag FROM application_group ORDER BY applGroupId"),
               (std::vector<std::string>{"A2", "B", "C"}));
 }
@@ -157,12 +161,12 @@ TEST_F(TableOpsTest, DeleteUsingRemovesExactlyTheSelectedRows) {
     AddApplication("C", g1);
 
     app_->applGroupId = g1;
-    ASSERT_EQ(apps_.DeleteUsing(2), NMDB_OK);
+    ASSERT_THAT(apps_.DeleteUsing(2), NmdbIs(NMDB_OK));
     EXPECT_EQ(Query("SELECT applTag FROM application"), std::vector<std::string>{"B"});
-    EXPECT_EQ(apps_.DeleteUsing(2), NMDB_NOT_FOUND);
+    EXPECT_THAT(apps_.DeleteUsing(2), NmdbIs(NMDB_NOT_FOUND));
 
     std::strcpy(group_->applGroupTag, "G2");
-    ASSERT_EQ(groups_.DeleteUsing(2), NMDB_OK);
+    ASSERT_THAT(groups_.DeleteUsing(2), NmdbIs(NMDB_OK));
     EXPECT_EQ(GroupTags(), std::vector<std::string>{"1:G1"});
 }
 
@@ -172,18 +176,18 @@ TEST_F(TableOpsTest, OpenHandleSurvivesWritesAndResetSelectsAfresh) {
     }
     CNmDbHndl* handle = groups_.SetReadBy(0, 0, 0xFFFFFFFF);
     ASSERT_NE(handle, nullptr);
-    ASSERT_EQ(groups_.Read(handle), NMDB_OK);
+    ASSERT_THAT(groups_.Read(handle), NmdbIs(NMDB_OK));
     EXPECT_STREQ(group_->applGroupTag, "A");
 
     // Writes through this object, another object, while the handle is open.
     std::strcpy(group_->applGroupTag, "A-MODIFIED");
-    ASSERT_EQ(groups_.ModifyUsing(1), NMDB_OK);
+    ASSERT_THAT(groups_.ModifyUsing(1), NmdbIs(NMDB_OK));
     NewGroup("D");
     {
         CNmDb2ApplicationGroup other;
-        ASSERT_EQ(other.SetPartitionMain(nullptr), NMDB_OK);
+        ASSERT_THAT(other.SetPartitionMain(nullptr), NmdbIs(NMDB_OK));
         static_cast<SNmDbApplicationGroupMain*>(other.GetData())->applGroupId = 3;
-        ASSERT_EQ(other.DeleteUsing(1), NMDB_OK);
+        ASSERT_THAT(other.DeleteUsing(1), NmdbIs(NMDB_OK));
     }
 
     // The handle returns the rows as they were selected.
@@ -193,7 +197,7 @@ TEST_F(TableOpsTest, OpenHandleSurvivesWritesAndResetSelectsAfresh) {
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"B", "C"}));
 
-    ASSERT_EQ(groups_.ResetReadBy(handle), NMDB_OK);
+    ASSERT_THAT(groups_.ResetReadBy(handle), NmdbIs(NMDB_OK));
     seen.clear();
     while (groups_.Read(handle) == NMDB_OK) {
         seen.push_back(group_->applGroupTag);
@@ -208,18 +212,18 @@ TEST_F(TableOpsTest, CurrentRowOperationsActOnTheRowLastRead) {
     }
     CNmDbHndl* handle = groups_.SetReadBy(0, 0, 0xFFFFFFFF);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(groups_.ModifyCurrent(handle), NMDB_BAD_HANDLE);  // nothing read yet
-    EXPECT_EQ(groups_.DeleteCurrent(handle), NMDB_BAD_HANDLE);
-    ASSERT_EQ(groups_.Read(handle), NMDB_OK);
-    ASSERT_EQ(groups_.Read(handle), NMDB_OK);
+    EXPECT_THAT(groups_.ModifyCurrent(handle), NmdbIs(NMDB_BAD_HANDLE));  // nothing read yet
+    EXPECT_THAT(groups_.DeleteCurrent(handle), NmdbIs(NMDB_BAD_HANDLE));
+    ASSERT_THAT(groups_.Read(handle), NmdbIs(NMDB_OK));
+    ASSERT_THAT(groups_.Read(handle), NmdbIs(NMDB_OK));
     std::strcpy(group_->applGroupTag, "B2");
     group_->applGroupId = 1;  // the id in the buffer does not redirect the update
-    EXPECT_EQ(groups_.ModifyCurrent(handle), NMDB_OK);
-    ASSERT_EQ(groups_.Read(handle), NMDB_OK);
-    EXPECT_EQ(groups_.DeleteCurrent(handle), NMDB_OK);
-    EXPECT_EQ(groups_.DeleteCurrent(handle), NMDB_BAD_HANDLE);
-    EXPECT_EQ(groups_.Read(handle), NMDB_NO_MORE_ROWS);
-    EXPECT_EQ(groups_.ModifyCurrent(handle), NMDB_BAD_HANDLE);
+    EXPECT_THAT(groups_.ModifyCurrent(handle), NmdbIs(NMDB_OK));
+    ASSERT_THAT(groups_.Read(handle), NmdbIs(NMDB_OK));
+    EXPECT_THAT(groups_.DeleteCurrent(handle), NmdbIs(NMDB_OK));
+    EXPECT_THAT(groups_.DeleteCurrent(handle), NmdbIs(NMDB_BAD_HANDLE));
+    EXPECT_THAT(groups_.Read(handle), NmdbIs(NMDB_NO_MORE_ROWS));
+    EXPECT_THAT(groups_.ModifyCurrent(handle), NmdbIs(NMDB_BAD_HANDLE));
     handle->DestroyHndl();
     EXPECT_EQ(GroupTags(), (std::vector<std::string>{"1:A", "2:B2"}));
 }
@@ -234,7 +238,7 @@ TEST_F(TableOpsTest, TextFieldsAreBoundedByTheirWidths) {
     std::memset(app_->lineArgs, 'L', sizeof app_->lineArgs);
     std::memset(app_->separator, 'S', sizeof app_->separator);
     app_->applGroupId = 1;
-    ASSERT_EQ(apps_.AddNext(), NMDB_OK);
+    ASSERT_THAT(apps_.AddNext(), NmdbIs(NMDB_OK));
     EXPECT_EQ(Query("SELECT length(applTag), length(bitMap), length(menuItemStr), "
                     "length(menuHelp), length(lineArgs), length(separator) FROM application"),
               std::vector<std::string>{"32|128|50|128|128|4"});
@@ -254,7 +258,7 @@ TEST_F(TableOpsTest, TextFieldsAreBoundedByTheirWidths) {
 
     std::memset(app_, 0x7f, sizeof *app_);
     app_->applId = 1;
-    ASSERT_EQ(apps_.ReadBy(1), NMDB_OK);
+    ASSERT_THAT(apps_.ReadBy(1), NmdbIs(NMDB_OK));
     EXPECT_EQ(std::string(app_->applTag), std::string(32, 'x'));
     EXPECT_EQ(std::string(app_->bitMap), std::string(128, 'B'));
     EXPECT_EQ(std::string(app_->separator), "abcd");
@@ -267,24 +271,24 @@ TEST_F(TableOpsTest, NumbersKeepTheirWidthsAndSigns) {
     app_->tarnlinkVersion = -300;
     app_->menuSelector = 1;
     app_->flags = INT32_MIN;
-    ASSERT_EQ(apps_.AddNext(), NMDB_OK);
+    ASSERT_THAT(apps_.AddNext(), NmdbIs(NMDB_OK));
     const LONG id = app_->applId;
     std::memset(app_, 0, sizeof *app_);
     app_->applId = id;
-    ASSERT_EQ(apps_.ReadBy(1), NMDB_OK);
+    ASSERT_THAT(apps_.ReadBy(1), NmdbIs(NMDB_OK));
     EXPECT_EQ(app_->applGroupId, -7);
     EXPECT_EQ(app_->tarnlinkVersion, -300);
     EXPECT_EQ(app_->menuSelector, 1);
     EXPECT_EQ(app_->flags, INT32_MIN);
 
     CNmDb2ApplicationType types;
-    ASSERT_EQ(types.SetPartitionMain(nullptr), NMDB_OK);
+    ASSERT_THAT(types.SetPartitionMain(nullptr), NmdbIs(NMDB_OK));
     auto* type = static_cast<SNmDbApplicationTypeMain*>(types.GetData());
     *type = {5, -32768, 32767};
-    ASSERT_EQ(types.Add(), NMDB_OK);
+    ASSERT_THAT(types.Add(), NmdbIs(NMDB_OK));
     *type = {};
     type->applGroupId = 5;
-    ASSERT_EQ(types.ReadBy(1), NMDB_OK);
+    ASSERT_THAT(types.ReadBy(1), NmdbIs(NMDB_OK));
     EXPECT_EQ(type->type, -32768);
     EXPECT_EQ(type->subType, 32767);
 }
@@ -312,19 +316,19 @@ TEST_F(TableOpsTest, BadKeysSortsAndHandlesAreStatuses) {
         EXPECT_EQ(groups_.ResetReadBy(handle), c.expected);
         handle->DestroyHndl();
     }
-    EXPECT_EQ(groups_.DeleteUsing(3), NMDB_BAD_KEY);
-    EXPECT_EQ(groups_.ModifyUsing(4), NMDB_BAD_KEY);
-    EXPECT_EQ(groups_.ReadBy(9), NMDB_BAD_KEY);
-    EXPECT_EQ(groups_.Read(nullptr), NMDB_BAD_HANDLE);
-    EXPECT_EQ(groups_.ResetReadBy(nullptr), NMDB_BAD_HANDLE);
-    EXPECT_EQ(groups_.ModifyCurrent(nullptr), NMDB_BAD_HANDLE);
-    EXPECT_EQ(groups_.DeleteCurrent(nullptr), NMDB_BAD_HANDLE);
+    EXPECT_THAT(groups_.DeleteUsing(3), NmdbIs(NMDB_BAD_KEY));
+    EXPECT_THAT(groups_.ModifyUsing(4), NmdbIs(NMDB_BAD_KEY));
+    EXPECT_THAT(groups_.ReadBy(9), NmdbIs(NMDB_BAD_KEY));
+    EXPECT_THAT(groups_.Read(nullptr), NmdbIs(NMDB_BAD_HANDLE));
+    EXPECT_THAT(groups_.ResetReadBy(nullptr), NmdbIs(NMDB_BAD_HANDLE));
+    EXPECT_THAT(groups_.ModifyCurrent(nullptr), NmdbIs(NMDB_BAD_HANDLE));
+    EXPECT_THAT(groups_.DeleteCurrent(nullptr), NmdbIs(NMDB_BAD_HANDLE));
 
     // A handle of the application table read through the group table.
     CNmDbHndl* foreign = apps_.SetReadBy(0, 0, 0xFFFFFFFF);
     ASSERT_NE(foreign, nullptr);
-    EXPECT_EQ(groups_.Read(foreign), NMDB_BAD_HANDLE);
-    EXPECT_EQ(groups_.DeleteCurrent(foreign), NMDB_BAD_HANDLE);
+    EXPECT_THAT(groups_.Read(foreign), NmdbIs(NMDB_BAD_HANDLE));
+    EXPECT_THAT(groups_.DeleteCurrent(foreign), NmdbIs(NMDB_BAD_HANDLE));
     foreign->DestroyHndl();
     EXPECT_EQ(GroupTags(), std::vector<std::string>{"1:A"});
 }
@@ -334,105 +338,105 @@ TEST_F(TableOpsTest, HandleMayOutliveItsTableObject) {
     CNmDbHndl* handle = nullptr;
     {
         CNmDb2ApplicationGroup shortLived;
-        ASSERT_EQ(shortLived.SetPartitionMain(nullptr), NMDB_OK);
+        ASSERT_THAT(shortLived.SetPartitionMain(nullptr), NmdbIs(NMDB_OK));
         handle = shortLived.SetReadBy(0, 0, 0xFFFFFFFF);
     }
     ASSERT_NE(handle, nullptr);
     // Another object of the same table may go on reading it.
-    EXPECT_EQ(groups_.Read(handle), NMDB_OK);
+    EXPECT_THAT(groups_.Read(handle), NmdbIs(NMDB_OK));
     EXPECT_STREQ(group_->applGroupTag, "A");
     handle->DestroyHndl();
 }
 
 TEST_F(TableOpsTest, IdOperations) {
     LONG id = 0;
-    EXPECT_EQ(groups_.GetId(nullptr), NMDB_BAD_ID);
-    EXPECT_EQ(groups_.PutId(0), NMDB_BAD_ID);
-    EXPECT_EQ(groups_.PutId(-1), NMDB_BAD_ID);
-    ASSERT_EQ(groups_.PutId(12), NMDB_OK);
+    EXPECT_THAT(groups_.GetId(nullptr), NmdbIs(NMDB_BAD_ID));
+    EXPECT_THAT(groups_.PutId(0), NmdbIs(NMDB_BAD_ID));
+    EXPECT_THAT(groups_.PutId(-1), NmdbIs(NMDB_BAD_ID));
+    ASSERT_THAT(groups_.PutId(12), NmdbIs(NMDB_OK));
     EXPECT_EQ(group_->applGroupId, 12);
-    ASSERT_EQ(groups_.GetId(&id), NMDB_OK);
+    ASSERT_THAT(groups_.GetId(&id), NmdbIs(NMDB_OK));
     EXPECT_EQ(id, 12);
 
     // A reserved id is never handed out by AddNext, and WriteOne can store under it.
     NewGroup("A");  // id 1
     LONG reserved = 0;
-    ASSERT_EQ(groups_.ReserveId(&reserved), NMDB_OK);
+    ASSERT_THAT(groups_.ReserveId(&reserved), NmdbIs(NMDB_OK));
     EXPECT_EQ(reserved, 2);
     EXPECT_EQ(NewGroup("B"), 3);
     std::strcpy(group_->applGroupTag, "RESERVED");
-    ASSERT_EQ(groups_.PutId(reserved), NMDB_OK);
-    ASSERT_EQ(groups_.WriteOne(), NMDB_OK);
+    ASSERT_THAT(groups_.PutId(reserved), NmdbIs(NMDB_OK));
+    ASSERT_THAT(groups_.WriteOne(), NmdbIs(NMDB_OK));
     std::strcpy(group_->applGroupTag, "REWRITTEN");
-    ASSERT_EQ(groups_.WriteOne(), NMDB_OK);
+    ASSERT_THAT(groups_.WriteOne(), NmdbIs(NMDB_OK));
     EXPECT_EQ(GroupTags(), (std::vector<std::string>{"1:A", "2:REWRITTEN", "3:B"}));
     group_->applGroupId = 0;
-    EXPECT_EQ(groups_.WriteOne(), NMDB_BAD_ID);
+    EXPECT_THAT(groups_.WriteOne(), NmdbIs(NMDB_BAD_ID));
 
     // Tables without ids have no id operations.
     CNmDb2ApplicationObject objects;
-    ASSERT_EQ(objects.SetPartitionMain(nullptr), NMDB_OK);
-    EXPECT_EQ(objects.GetId(&id), NMDB_NOT_SUPPORTED);
-    EXPECT_EQ(objects.PutId(5), NMDB_NOT_SUPPORTED);
-    EXPECT_EQ(objects.ReserveId(&id), NMDB_NOT_SUPPORTED);
-    EXPECT_EQ(objects.WriteOneStart(), NMDB_NOT_SUPPORTED);
-    EXPECT_EQ(objects.WriteOne(), NMDB_NOT_SUPPORTED);
-    EXPECT_EQ(objects.WriteOneFinish(), NMDB_NOT_SUPPORTED);
+    ASSERT_THAT(objects.SetPartitionMain(nullptr), NmdbIs(NMDB_OK));
+    EXPECT_THAT(objects.GetId(&id), NmdbIs(NMDB_NOT_SUPPORTED));
+    EXPECT_THAT(objects.PutId(5), NmdbIs(NMDB_NOT_SUPPORTED));
+    EXPECT_THAT(objects.ReserveId(&id), NmdbIs(NMDB_NOT_SUPPORTED));
+    EXPECT_THAT(objects.WriteOneStart(), NmdbIs(NMDB_NOT_SUPPORTED));
+    EXPECT_THAT(objects.WriteOne(), NmdbIs(NMDB_NOT_SUPPORTED));
+    EXPECT_THAT(objects.WriteOneFinish(), NmdbIs(NMDB_NOT_SUPPORTED));
 }
 
 TEST_F(TableOpsTest, BatchesCommitTogetherOrRollBack) {
-    EXPECT_EQ(groups_.AddOneFinish(), NMDB_BAD_SEQUENCE);
-    ASSERT_EQ(groups_.AddOneStart(), NMDB_OK);
-    EXPECT_EQ(groups_.AddOneStart(), NMDB_BAD_SEQUENCE);
-    EXPECT_EQ(apps_.AddOneStart(), NMDB_BAD_SEQUENCE);  // one batch per connection
+    EXPECT_THAT(groups_.AddOneFinish(), NmdbIs(NMDB_BAD_SEQUENCE));
+    ASSERT_THAT(groups_.AddOneStart(), NmdbIs(NMDB_OK));
+    EXPECT_THAT(groups_.AddOneStart(), NmdbIs(NMDB_BAD_SEQUENCE));
+    EXPECT_THAT(apps_.AddOneStart(), NmdbIs(NMDB_BAD_SEQUENCE));  // one batch per connection
     std::strcpy(group_->applGroupTag, "ONE");
-    ASSERT_EQ(groups_.AddOne(), NMDB_OK);
+    ASSERT_THAT(groups_.AddOne(), NmdbIs(NMDB_OK));
     EXPECT_EQ(group_->applGroupId, 1);
     std::strcpy(group_->applGroupTag, "TWO");
-    ASSERT_EQ(groups_.AddOne(), NMDB_OK);
+    ASSERT_THAT(groups_.AddOne(), NmdbIs(NMDB_OK));
     EXPECT_TRUE(GroupTags().empty());  // not committed yet
-    ASSERT_EQ(groups_.AddOneFinish(), NMDB_OK);
+    ASSERT_THAT(groups_.AddOneFinish(), NmdbIs(NMDB_OK));
     EXPECT_EQ(GroupTags(), (std::vector<std::string>{"1:ONE", "2:TWO"}));
 
     {
         CNmDb2ApplicationGroup abandoned;
-        ASSERT_EQ(abandoned.SetPartitionMain(nullptr), NMDB_OK);
-        ASSERT_EQ(abandoned.WriteOneStart(), NMDB_OK);
+        ASSERT_THAT(abandoned.SetPartitionMain(nullptr), NmdbIs(NMDB_OK));
+        ASSERT_THAT(abandoned.WriteOneStart(), NmdbIs(NMDB_OK));
         auto* row = static_cast<SNmDbApplicationGroupMain*>(abandoned.GetData());
         row->applGroupId = 9;
         std::strcpy(row->applGroupTag, "LOST");
-        ASSERT_EQ(abandoned.WriteOne(), NMDB_OK);
+        ASSERT_THAT(abandoned.WriteOne(), NmdbIs(NMDB_OK));
     }
     EXPECT_EQ(GroupTags(), (std::vector<std::string>{"1:ONE", "2:TWO"}));
-    EXPECT_EQ(groups_.WriteOneStart(), NMDB_OK);  // the abandoned batch is gone
-    EXPECT_EQ(groups_.WriteOneFinish(), NMDB_OK);
+    EXPECT_THAT(groups_.WriteOneStart(), NmdbIs(NMDB_OK));  // the abandoned batch is gone
+    EXPECT_THAT(groups_.WriteOneFinish(), NmdbIs(NMDB_OK));
 }
 
 TEST_F(TableOpsTest, PartitionsOtherThanTheDefaultAreNotSupported) {
     CNmDb2ApplicationGroup table;
-    EXPECT_EQ(table.SetPartition("ARCHIVE"), NMDB_NOT_SUPPORTED);
-    EXPECT_EQ(table.SetPartition(""), NMDB_OK);
-    EXPECT_EQ(table.SetPartition(nullptr), NMDB_OK);
-    EXPECT_EQ(table.SetPartitionMain(nullptr), NMDB_OK);  // again: harmless
+    EXPECT_THAT(table.SetPartition("ARCHIVE"), NmdbIs(NMDB_NOT_SUPPORTED));
+    EXPECT_THAT(table.SetPartition(""), NmdbIs(NMDB_OK));
+    EXPECT_THAT(table.SetPartition(nullptr), NmdbIs(NMDB_OK));
+    EXPECT_THAT(table.SetPartitionMain(nullptr), NmdbIs(NMDB_OK));  // again: harmless
 
     // The bare base class has no table: it refuses, it does not crash.
     CNmDb2Obj bare;
     EXPECT_EQ(bare.GetData(), nullptr);
-    EXPECT_EQ(bare.SetPartitionMain(nullptr), NMDB_NOT_SUPPORTED);
+    EXPECT_THAT(bare.SetPartitionMain(nullptr), NmdbIs(NMDB_NOT_SUPPORTED));
     CNmDbHndl* handle = bare.SetReadBy(0, 0, 0xFFFFFFFF);
     ASSERT_NE(handle, nullptr);
     EXPECT_NE(handle->GetStatus(), NMDB_OK);
-    EXPECT_EQ(bare.Read(handle), NMDB_BAD_HANDLE);
+    EXPECT_THAT(bare.Read(handle), NmdbIs(NMDB_BAD_HANDLE));
     handle->DestroyHndl();
-    EXPECT_EQ(bare.AddNext(), NMDB_NOT_ATTACHED);
+    EXPECT_THAT(bare.AddNext(), NmdbIs(NMDB_NOT_ATTACHED));
     LONG id = 0;
-    EXPECT_EQ(bare.GetId(&id), NMDB_NOT_SUPPORTED);
+    EXPECT_THAT(bare.GetId(&id), NmdbIs(NMDB_NOT_SUPPORTED));
 }
 
 TEST_F(TableOpsTest, SubtypeTableRefusesEveryWrite) {
     dbstore::LoadSubtypes({{1, 0, "SERVER", "ANY"}}, true);
     CNmDb2NObjSubType subtypes;
-    ASSERT_EQ(subtypes.SetPartitionMain(nullptr), NMDB_OK);
+    ASSERT_THAT(subtypes.SetPartitionMain(nullptr), NmdbIs(NMDB_OK));
     auto* row = static_cast<SNmDbNObjSubTypeMain*>(subtypes.GetData());
     *row = {};
     row->type = 1;
@@ -440,7 +444,7 @@ TEST_F(TableOpsTest, SubtypeTableRefusesEveryWrite) {
 
     CNmDbHndl* handle = subtypes.SetReadBy(1, 0);
     ASSERT_NE(handle, nullptr);
-    ASSERT_EQ(subtypes.Read(handle), NMDB_OK);
+    ASSERT_THAT(subtypes.Read(handle), NmdbIs(NMDB_OK));
     const std::pair<const char*, std::function<LONG()>> writes[] = {
         {"Add", [&] { return subtypes.Add(); }},
         {"AddNext", [&] { return subtypes.AddNext(); }},
@@ -458,7 +462,7 @@ TEST_F(TableOpsTest, SubtypeTableRefusesEveryWrite) {
     for (const auto& [name, write] : writes) {
         SCOPED_TRACE(name);
         std::strcpy(row->typeName, "CHANGED");
-        EXPECT_EQ(write(), NMDB_READ_ONLY);
+        EXPECT_THAT(write(), NmdbIs(NMDB_READ_ONLY));
     }
     handle->DestroyHndl();
     EXPECT_EQ(Query("SELECT type, subType, typeName, subTypeName FROM nobj_subtype"),

@@ -10,8 +10,11 @@
 
 #include "platform/win32/profile.h"
 #include "tests/instlnch/install_env.h"
+#include "tests/support/status_matchers.h"
 
 namespace {
+
+using zent_test::NmdbIs;
 
 using namespace instlnch_test;
 
@@ -175,7 +178,7 @@ TEST_F(RecordTest, ErrorsAreStickyUntilCleared) {
     GroupRecord group;
     group.IteratorReset(7);  // no such sort order
     const LONG first = group.GetErr();
-    EXPECT_EQ(first, NMDB_BAD_SORT);
+    EXPECT_THAT(first, NmdbIs(NMDB_BAD_SORT));
     EXPECT_EQ(group.IteratorGet(), 0);
 
     group.Delete(GROUPID(12345));  // nothing to delete: another failure
@@ -193,7 +196,7 @@ TEST_F(RecordTest, ErrorsAreStickyUntilCleared) {
     EXPECT_EQ(group.IteratorGet(), 0);
     EXPECT_EQ(group.GetErr(), 0);
     group.Delete(GROUPID(12345));
-    EXPECT_EQ(group.GetErr(), NMDB_NOT_FOUND);
+    EXPECT_THAT(group.GetErr(), NmdbIs(NMDB_NOT_FOUND));
 }
 
 TEST_F(RecordTest, ApplicationIterationsSelectAndOrder) {
@@ -342,7 +345,7 @@ TEST(RecordAttachTest, RecordWithoutDatabaseDoesNothing) {
     group.IteratorReset(GroupRecord::SORT_BY_GROUPID);
     EXPECT_EQ(group.IteratorGet(), 0);
     EXPECT_EQ(group.GroupId, 0);
-    EXPECT_EQ(group.GetErr(), NMDB_OPEN_FAILED);
+    EXPECT_THAT(group.GetErr(), NmdbIs(NMDB_OPEN_FAILED));
 }
 
 }  // namespace

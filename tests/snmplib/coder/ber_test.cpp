@@ -8,12 +8,15 @@
 
 #include "snmplib/coder/snmp_coder_status.h"
 #include "tests/support/coder/coder_packets.h"
+#include "tests/support/status_matchers.h"
 
 using codertest::from_hex;
 using codertest::operator+;
 using codertest::to_hex;
 
 namespace {
+
+using zent_test::CoderIs;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -149,7 +152,7 @@ TEST(BerLength, ShortAndLongFormsRoundTrip) {
 
         ber::Reader r{item.data(), item.size()};
         ber::Reader inner{};
-        ASSERT_EQ(r.expect_item(ber::TAG_OCTET_STRING, &inner), SNMP_CODER_OK);
+        ASSERT_THAT(r.expect_item(ber::TAG_OCTET_STRING, &inner), CoderIs(SNMP_CODER_OK));
         EXPECT_EQ(inner.remaining, c.length);
         EXPECT_TRUE(r.empty());
     }
@@ -159,7 +162,7 @@ TEST(BerLength, NonMinimalLongFormIsAccepted) {
     Bytes item = from_hex("04 82 00 03 61 62 63");
     ber::Reader r{item.data(), item.size()};
     ber::Reader inner{};
-    ASSERT_EQ(r.expect_item(ber::TAG_OCTET_STRING, &inner), SNMP_CODER_OK);
+    ASSERT_THAT(r.expect_item(ber::TAG_OCTET_STRING, &inner), CoderIs(SNMP_CODER_OK));
     EXPECT_EQ(inner.remaining, 3u);
     EXPECT_EQ(inner.at[0], 'a');
 }
@@ -168,7 +171,7 @@ TEST(BerLength, FailedReadLeavesTheReaderInPlace) {
     Bytes item = from_hex("02 01 05");
     ber::Reader r{item.data(), item.size()};
     ber::Reader inner{};
-    EXPECT_EQ(r.expect_item(ber::TAG_OCTET_STRING, &inner), SNMP_CODER_BAD_TAG);
+    EXPECT_THAT(r.expect_item(ber::TAG_OCTET_STRING, &inner), CoderIs(SNMP_CODER_BAD_TAG));
     EXPECT_EQ(r.at, item.data());
     EXPECT_EQ(r.remaining, item.size());
 }
@@ -201,7 +204,7 @@ TEST(BerOid, EncodesTheFirstTwoArcsTogetherAndRoundTrips) {
         DWORD out[128];
         size_t count = 0;
         ber::Reader content{item.data() + 2, item.size() - 2};
-        ASSERT_EQ(ber::decode_oid(content, out, 128, &count), SNMP_CODER_OK);
+        ASSERT_THAT(ber::decode_oid(content, out, 128, &count), CoderIs(SNMP_CODER_OK));
         const std::vector<DWORD>& expected = c.decoded.empty() ? c.components : c.decoded;
         EXPECT_EQ(std::vector<DWORD>(out, out + count), expected);
     }
@@ -223,8 +226,8 @@ TEST(BerOid, DecodeStopsAtTheCapacity) {
     DWORD out[5];
     size_t count = 0;
     ber::Reader r{content.data(), content.size()};
-    EXPECT_EQ(ber::decode_oid(r, out, 4, &count), SNMP_CODER_BAD_OID_DATA);
-    EXPECT_EQ(ber::decode_oid(r, out, 5, &count), SNMP_CODER_OK);
+    EXPECT_THAT(ber::decode_oid(r, out, 4, &count), CoderIs(SNMP_CODER_BAD_OID_DATA));
+    EXPECT_THAT(ber::decode_oid(r, out, 5, &count), CoderIs(SNMP_CODER_OK));
     EXPECT_EQ(count, 5u);
 }
 

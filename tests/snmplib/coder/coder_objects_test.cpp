@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "snmplib/coder/snmp_coder.h"
+#include "tests/support/status_matchers.h"
 
 namespace {
+
+using zent_test::CoderIs;
 
 TEST(CoderLimits, OctetStringsAndOidsStopBelow485) {
     std::vector<BYTE> bytes(485, 'a');
@@ -145,7 +148,7 @@ TEST(CoderValue, CopiesAreDeepForEveryOwningType) {
             source.oid = snmp_oid_create(arcs, 7);
         }
         SnmpValue copy{};
-        ASSERT_EQ(snmp_value_copy(&copy, &source), SNMP_CODER_OK);
+        ASSERT_THAT(snmp_value_copy(&copy, &source), CoderIs(SNMP_CODER_OK));
         EXPECT_EQ(copy.type, c.type);
         EXPECT_EQ(copy.signedValue, -7);
         snmp_value_clear(&source);  // the copy must not share anything with the source
@@ -169,8 +172,8 @@ TEST(CoderValue, UnknownTypesAreRefused) {
     SnmpValue source{};
     source.type = 0x46;
     SnmpValue copy{};
-    EXPECT_EQ(snmp_value_copy(&copy, &source), SNMP_CODER_BAD_TYPE);
-    EXPECT_EQ(snmp_value_copy(nullptr, &source), SNMP_CODER_BAD_ARGUMENT);
+    EXPECT_THAT(snmp_value_copy(&copy, &source), CoderIs(SNMP_CODER_BAD_TYPE));
+    EXPECT_THAT(snmp_value_copy(nullptr, &source), CoderIs(SNMP_CODER_BAD_ARGUMENT));
     DWORD arcs[] = {1, 3};
     SnmpOid* name = snmp_oid_create(arcs, 2);
     EXPECT_EQ(snmp_varbind_create(name, &source), nullptr);
@@ -240,7 +243,7 @@ TEST(CoderPdu, AppendKeepsOrderFirstAndLast) {
         SnmpOid* name = snmp_oid_create(arcs, 3);
         SnmpVarBind* binding = snmp_varbind_create(name, nullptr);
         snmp_oid_free(name);
-        ASSERT_EQ(snmp_pdu_append(pdu, binding), SNMP_CODER_OK);
+        ASSERT_THAT(snmp_pdu_append(pdu, binding), CoderIs(SNMP_CODER_OK));
         added.push_back(binding);
         EXPECT_EQ(pdu->first, added.front());
         EXPECT_EQ(pdu->last, binding);
@@ -249,8 +252,8 @@ TEST(CoderPdu, AppendKeepsOrderFirstAndLast) {
     EXPECT_EQ(pdu->first->next, added[1]);
     EXPECT_EQ(added[1]->next, added[2]);
     EXPECT_EQ(added[2]->next, nullptr);
-    EXPECT_EQ(snmp_pdu_append(pdu, nullptr), SNMP_CODER_BAD_ARGUMENT);
-    EXPECT_EQ(snmp_pdu_append(nullptr, added[0]), SNMP_CODER_BAD_ARGUMENT);
+    EXPECT_THAT(snmp_pdu_append(pdu, nullptr), CoderIs(SNMP_CODER_BAD_ARGUMENT));
+    EXPECT_THAT(snmp_pdu_append(nullptr, added[0]), CoderIs(SNMP_CODER_BAD_ARGUMENT));
     snmp_pdu_free(pdu);
 }
 
@@ -265,7 +268,7 @@ TEST(CoderPdu, CopyIsDeepAndHasNoEncoding) {
     snmp_pdu_append(pdu, snmp_varbind_create(name, nullptr));
     snmp_value_clear(&value);
     snmp_oid_free(name);
-    ASSERT_EQ(snmp_pdu_encode(pdu), SNMP_CODER_OK);
+    ASSERT_THAT(snmp_pdu_encode(pdu), CoderIs(SNMP_CODER_OK));
 
     SnmpPdu* copy = snmp_pdu_copy(pdu);
     ASSERT_NE(copy, nullptr);
@@ -277,7 +280,7 @@ TEST(CoderPdu, CopyIsDeepAndHasNoEncoding) {
     EXPECT_NE(copy->first, pdu->first);
     EXPECT_NE(copy->first->value.octets, pdu->first->value.octets);
     EXPECT_EQ(copy->last, copy->first->next);
-    ASSERT_EQ(snmp_pdu_encode(copy), SNMP_CODER_OK);
+    ASSERT_THAT(snmp_pdu_encode(copy), CoderIs(SNMP_CODER_OK));
     EXPECT_EQ(std::vector<BYTE>(copy->encoded, copy->encoded + copy->encodedLength),
               std::vector<BYTE>(pdu->encoded, pdu->encoded + pdu->encodedLength));
     snmp_pdu_free(pdu);

@@ -6,10 +6,13 @@
 
 #include "snmplib/coder/snmp_coder.h"
 #include "tests/support/coder/coder_packets.h"
+#include "tests/support/status_matchers.h"
 
 using namespace codertest;
 
 namespace {
+
+using zent_test::CoderIs;
 
 TEST(CoderMalformed, EachCaseIsRefusedWithItsStatus) {
     for (const Malformed& m : malformed_packets()) {
@@ -69,7 +72,8 @@ TEST(CoderMalformed, SingleByteCorruptionsAreHandled) {
                     ++refused;
                     continue;
                 }
-                EXPECT_EQ(snmp_pdu_encode(pdu), SNMP_CODER_OK) << f.name << " byte " << i;
+                EXPECT_THAT(snmp_pdu_encode(pdu), CoderIs(SNMP_CODER_OK))
+                    << f.name << " byte " << i;
                 snmp_pdu_free(pdu);
             }
         }
@@ -81,10 +85,10 @@ TEST(CoderMalformed, NullArgumentsAreRefused) {
     BYTE byte = 0x30;
     SnmpMessage* message = nullptr;
     SnmpPdu* pdu = nullptr;
-    EXPECT_EQ(snmp_message_decode(nullptr, 0, &message), SNMP_CODER_BAD_ARGUMENT);
-    EXPECT_EQ(snmp_message_decode(&byte, 1, nullptr), SNMP_CODER_BAD_ARGUMENT);
-    EXPECT_EQ(snmp_pdu_decode(nullptr, 0, &pdu), SNMP_CODER_BAD_ARGUMENT);
-    EXPECT_EQ(snmp_pdu_decode(&byte, 1, nullptr), SNMP_CODER_BAD_ARGUMENT);
+    EXPECT_THAT(snmp_message_decode(nullptr, 0, &message), CoderIs(SNMP_CODER_BAD_ARGUMENT));
+    EXPECT_THAT(snmp_message_decode(&byte, 1, nullptr), CoderIs(SNMP_CODER_BAD_ARGUMENT));
+    EXPECT_THAT(snmp_pdu_decode(nullptr, 0, &pdu), CoderIs(SNMP_CODER_BAD_ARGUMENT));
+    EXPECT_THAT(snmp_pdu_decode(&byte, 1, nullptr), CoderIs(SNMP_CODER_BAD_ARGUMENT));
 }
 
 }  // namespace

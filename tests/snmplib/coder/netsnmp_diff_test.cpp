@@ -7,10 +7,13 @@
 #include "snmplib/coder/snmp_coder.h"
 #include "tests/snmplib/coder/netsnmp_reference.h"
 #include "tests/support/coder/coder_packets.h"
+#include "tests/support/status_matchers.h"
 
 using namespace codertest;
 
 namespace {
+
+using zent_test::CoderIs;
 
 std::vector<uint32_t> name_of(uint32_t a, uint32_t b) {
     return {1, 3, 6, 1, 4, 1, 8072, a, b};
@@ -107,7 +110,8 @@ TEST(CoderVersusNetSnmp, WeDecodeWhatNetSnmpEncodes) {
                               message->community->length),
                   c.community);
         SnmpPdu* pdu = nullptr;
-        ASSERT_EQ(snmp_pdu_decode(message->pdu, message->pduLength, &pdu), SNMP_CODER_OK);
+        ASSERT_THAT(snmp_pdu_decode(message->pdu, message->pduLength, &pdu),
+                    CoderIs(SNMP_CODER_OK));
         EXPECT_EQ(view_of(*pdu), c.view);
         snmp_pdu_free(pdu);
         snmp_message_free(message);

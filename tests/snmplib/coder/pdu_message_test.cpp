@@ -7,10 +7,13 @@
 
 #include "snmplib/coder/snmp_coder.h"
 #include "tests/support/coder/coder_packets.h"
+#include "tests/support/status_matchers.h"
 
 using namespace codertest;
 
 namespace {
+
+using zent_test::CoderIs;
 
 // Decodes a whole datagram; fails the test when it does not decode.
 PduView decode_view(const Bytes& bytes, std::string* community = nullptr) {
@@ -25,7 +28,7 @@ PduView decode_view(const Bytes& bytes, std::string* community = nullptr) {
                           message->community->length);
     }
     SnmpPdu* pdu = nullptr;
-    EXPECT_EQ(snmp_pdu_decode(message->pdu, message->pduLength, &pdu), SNMP_CODER_OK);
+    EXPECT_THAT(snmp_pdu_decode(message->pdu, message->pduLength, &pdu), CoderIs(SNMP_CODER_OK));
     snmp_message_free(message);
     if (pdu == nullptr) {
         return {};
@@ -64,7 +67,7 @@ TEST(CoderFixtures, DecodedMessagePointsAtItsOwnCopyOfThePdu) {
     EXPECT_EQ(message->pdu + message->pduLength, message->encoded + message->encodedLength);
     EXPECT_EQ(message->pdu[0], SNMP_PDU_RESPONSE);
     SnmpPdu* pdu = nullptr;
-    ASSERT_EQ(snmp_pdu_decode(message->pdu, message->pduLength, &pdu), SNMP_CODER_OK);
+    ASSERT_THAT(snmp_pdu_decode(message->pdu, message->pduLength, &pdu), CoderIs(SNMP_CODER_OK));
     EXPECT_EQ(view_of(*pdu), f.expected);
     snmp_pdu_free(pdu);
     snmp_message_free(message);
@@ -124,7 +127,7 @@ TEST(CoderValues, TimeTicksAboveTheSignedRangeKeepTheirBits) {
     ticks.signedValue = -2;  // 4294967294 ticks on the wire
     snmp_pdu_append(pdu, snmp_varbind_create(name, &ticks));
     snmp_oid_free(name);
-    ASSERT_EQ(snmp_pdu_encode(pdu), SNMP_CODER_OK);
+    ASSERT_THAT(snmp_pdu_encode(pdu), CoderIs(SNMP_CODER_OK));
     Bytes encoded(pdu->encoded, pdu->encoded + pdu->encodedLength);
     EXPECT_EQ(to_hex(Bytes(encoded.end() - 7, encoded.end())), "43 05 00 ff ff ff fe");
     SnmpPdu* back = nullptr;
@@ -235,19 +238,19 @@ TEST(CoderEncode, RefusesBindingNamesWithoutABerForm) {
     SnmpPdu* pdu = snmp_pdu_create(SNMP_PDU_GET, 1, 0, 0);
     SnmpOid* name = snmp_oid_create(badSecond, 3);
     snmp_pdu_append(pdu, snmp_varbind_create(name, nullptr));
-    EXPECT_EQ(snmp_pdu_encode(pdu), SNMP_CODER_BAD_OID);
+    EXPECT_THAT(snmp_pdu_encode(pdu), CoderIs(SNMP_CODER_BAD_OID));
     snmp_oid_free(name);
     snmp_pdu_free(pdu);
-    EXPECT_EQ(snmp_pdu_encode(nullptr), SNMP_CODER_BAD_ARGUMENT);
+    EXPECT_THAT(snmp_pdu_encode(nullptr), CoderIs(SNMP_CODER_BAD_ARGUMENT));
 }
 
 TEST(CoderEncode, EncodingReplacesTheEarlierOneAndCanBeReleased) {
     SnmpPdu* pdu = snmp_pdu_create(SNMP_PDU_GET, 1, 0, 0);
-    ASSERT_EQ(snmp_pdu_encode(pdu), SNMP_CODER_OK);
+    ASSERT_THAT(snmp_pdu_encode(pdu), CoderIs(SNMP_CODER_OK));
     EXPECT_EQ(to_hex(Bytes(pdu->encoded, pdu->encoded + pdu->encodedLength)),
               "a0 0b 02 01 01 02 01 00 02 01 00 30 00");
     pdu->requestId = 300;
-    ASSERT_EQ(snmp_pdu_encode(pdu), SNMP_CODER_OK);
+    ASSERT_THAT(snmp_pdu_encode(pdu), CoderIs(SNMP_CODER_OK));
     EXPECT_EQ(to_hex(Bytes(pdu->encoded, pdu->encoded + pdu->encodedLength)),
               "a0 0c 02 02 01 2c 02 01 00 02 01 00 30 00");
     snmp_pdu_release_encoding(pdu);
@@ -260,10 +263,10 @@ TEST(CoderEncode, MessageNeedsAnEncodedPdu) {
     SnmpOctets* community = snmp_octets_from_string("public");
     SnmpMessage* message = snmp_message_create(0, community);
     SnmpPdu* pdu = snmp_pdu_create(SNMP_PDU_GET, 1, 0, 0);
-    EXPECT_EQ(snmp_message_encode(message, pdu), SNMP_CODER_NOT_ENCODED);
-    EXPECT_EQ(snmp_message_encode(message, nullptr), SNMP_CODER_BAD_ARGUMENT);
-    ASSERT_EQ(snmp_pdu_encode(pdu), SNMP_CODER_OK);
-    ASSERT_EQ(snmp_message_encode(message, pdu), SNMP_CODER_OK);
+    EXPECT_THAT(snmp_message_encode(message, pdu), CoderIs(SNMP_CODER_NOT_ENCODED));
+    EXPECT_THAT(snmp_message_encode(message, nullptr), CoderIs(SNMP_CODER_BAD_ARGUMENT));
+    ASSERT_THAT(snmp_pdu_encode(pdu), CoderIs(SNMP_CODER_OK));
+    ASSERT_THAT(snmp_message_encode(message, pdu), CoderIs(SNMP_CODER_OK));
     EXPECT_NE(pdu->encoded, nullptr);  // the PDU keeps its own encoding
     EXPECT_EQ(to_hex(Bytes(message->encoded, message->encoded + message->encodedLength)),
               "30 18 02 01 00 04 06 70 75 62 6c 69 63 a0 0b 02 01 01 02 01 00 02 01 00 30 00");
@@ -317,11 +320,11 @@ TEST(CoderMessage, ADecodedMessageCanBeEncodedAgain) {
     ASSERT_EQ(snmp_message_decode(f.bytes.data(), static_cast<DWORD>(f.bytes.size()), &message),
               SNMP_CODER_OK);
     SnmpPdu* pdu = nullptr;
-    ASSERT_EQ(snmp_pdu_decode(message->pdu, message->pduLength, &pdu), SNMP_CODER_OK);
+    ASSERT_THAT(snmp_pdu_decode(message->pdu, message->pduLength, &pdu), CoderIs(SNMP_CODER_OK));
     pdu->requestId = 7;
-    ASSERT_EQ(snmp_pdu_encode(pdu), SNMP_CODER_OK);
+    ASSERT_THAT(snmp_pdu_encode(pdu), CoderIs(SNMP_CODER_OK));
     for (int round = 0; round < 2; ++round) {
-        ASSERT_EQ(snmp_message_encode(message, pdu), SNMP_CODER_OK);
+        ASSERT_THAT(snmp_message_encode(message, pdu), CoderIs(SNMP_CODER_OK));
         EXPECT_EQ(message->pdu, nullptr);
         PduView expected = f.expected;
         expected.requestId = 7;
@@ -337,7 +340,7 @@ TEST(CoderMessage, ADecodedMessageCanBeEncodedAgain) {
 TEST(CoderVarBindName, ANameReplacedByTheHolderIsReleasedWithTheBinding) {
     const Fixture& f = fixture_packets()[1];
     SnmpPdu* pdu = nullptr;
-    ASSERT_EQ(decode_datagram(f.bytes, &pdu), SNMP_CODER_OK);
+    ASSERT_THAT(decode_datagram(f.bytes, &pdu), CoderIs(SNMP_CODER_OK));
     DWORD arcs[] = {1, 3, 6, 1, 4, 1, 99, 1};
     pdu->first->name = snmp_oid_create(arcs, 8);
     SnmpPdu* copy = snmp_pdu_copy(pdu);

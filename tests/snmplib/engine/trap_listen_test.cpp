@@ -22,6 +22,8 @@
 namespace trap_test {
 namespace {
 
+using zent_test::CoderIs;
+
 using zent_test::EngineIs;
 using zent_test::EventIs;
 
@@ -185,7 +187,7 @@ TEST_F(TrapListenTest, TrapSentToTheDaemonReachesTheListener) {
     ASSERT_EQ(snmp_message_decode(datagram.data(), static_cast<DWORD>(datagram.size()), &message),
               SNMP_CODER_OK);
     SnmpPdu* direct = nullptr;
-    ASSERT_EQ(snmp_pdu_decode(message->pdu, message->pduLength, &direct), SNMP_CODER_OK);
+    ASSERT_THAT(snmp_pdu_decode(message->pdu, message->pduLength, &direct), CoderIs(SNMP_CODER_OK));
     SnmpPdu* got = heard.trap;
     EXPECT_EQ(got->type, SNMP_PDU_TRAP);
     EXPECT_EQ(snmp_oid_compare(got->enterprise, direct->enterprise), 0);
