@@ -48,8 +48,3 @@ inline constexpr ZentCodeName kNmdbCodeNames[] = {
     ZENT_CODE_NAME(NMDB_DUPLICATE),    ZENT_CODE_NAME(NMDB_BAD_ID),
     ZENT_CODE_NAME(NMDB_BAD_SEQUENCE), ZENT_CODE_NAME(NMDB_NO_MEMORY),
 };
-
-// The constant's name for a code of the database layer; "" for another code.
-constexpr const char* NmdbCodeName(long code) {
-    return ZentFindCodeName(kNmdbCodeNames, code);
-}

@@ -68,8 +68,3 @@ inline constexpr ZentCodeName kNmsEventCodeNames[] = {
     ZENT_CODE_NAME(NMS_EVENT_ERR_MALFORMED),
     ZENT_CODE_NAME(NMS_EVENT_ERR_TOO_LONG),
 };
-
-// The constant's name for a code of the event client; "" for another code.
-constexpr const char* NmsEventCodeName(long code) {
-    return ZentFindCodeName(kNmsEventCodeNames, code);
-}

@@ -26,8 +26,3 @@ inline constexpr ZentCodeName kNmsCodeNames[] = {
     ZENT_CODE_NAME(NMS_TIMER_CANCELLED),
     ZENT_CODE_NAME(NMS_TIMER_NO_SUCH_HANDLE),
 };
-
-// The constant's name for a code of the management services; "" for another code.
-constexpr const char* NmsCodeName(long code) {
-    return ZentFindCodeName(kNmsCodeNames, code);
-}

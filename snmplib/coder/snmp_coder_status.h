@@ -40,8 +40,3 @@ inline constexpr ZentCodeName kSnmpCoderCodeNames[] = {
     ZENT_CODE_NAME(SNMP_CODER_TOO_DEEP),    ZENT_CODE_NAME(SNMP_CODER_TRAILING),
     ZENT_CODE_NAME(SNMP_CODER_BAD_VERSION),
 };
-
-// The constant's name for a code of the coder; "" for another code.
-constexpr const char* SnmpCoderCodeName(long code) {
-    return ZentFindCodeName(kSnmpCoderCodeNames, code);
-}

@@ -30,8 +30,3 @@ inline constexpr ZentCodeName kNmsSnmpTrapCodeNames[] = {
     ZENT_CODE_NAME(NMS_SNMP_ERR_NO_SPECIFIC),      ZENT_CODE_NAME(NMS_SNMP_ERR_GENERIC_RANGE),
     ZENT_CODE_NAME(NMS_SNMP_ERR_NO_DESCRIPTION),   ZENT_CODE_NAME(NMS_SNMP_ERR_NO_TRAP_PDU),
 };
-
-// The constant's name for a code of the send queue, notification and traps; "" for another code.
-constexpr const char* NmsSnmpTrapCodeName(long code) {
-    return ZentFindCodeName(kNmsSnmpTrapCodeNames, code);
-}

@@ -16,8 +16,3 @@ inline constexpr ZentCodeName kQueryCodeNames[] = {
     ZENT_CODE_NAME(QUERY_ERR_ADD_NAME), ZENT_CODE_NAME(QUERY_ERR_NO_ANSWER),
     ZENT_CODE_NAME(QUERY_ERR_FAILED),   ZENT_CODE_NAME(QUERY_ERR_CANCELLED),
 };
-
-// The constant's name for a code of the query classes; "" for another code.
-constexpr const char* QueryCodeName(long code) {
-    return ZentFindCodeName(kQueryCodeNames, code);
-}

@@ -46,8 +46,3 @@ inline constexpr ZentCodeName kSnmpTxCodeNames[] = {
     ZENT_CODE_NAME(SNMP_TX_ERR_REPEATED_ROW),
     ZENT_CODE_NAME(SNMP_TX_ERR_VERIFY_COUNT),
 };
-
-// The constant's name for a code of the transactions and the table reader; "" for another code.
-constexpr const char* SnmpTxCodeName(long code) {
-    return ZentFindCodeName(kSnmpTxCodeNames, code);
-}

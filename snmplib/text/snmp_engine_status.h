@@ -111,8 +111,3 @@ inline constexpr ZentCodeName kNmsSnmpCodeNames[] = {
     ZENT_CODE_NAME(NMS_SNMP_ERR_RECEIVE),
     ZENT_CODE_NAME(NMS_SNMP_NOTICE_WAITING),
 };
-
-// The constant's name for a code of the engine and the text conversion; "" for another code.
-constexpr const char* NmsSnmpCodeName(long code) {
-    return ZentFindCodeName(kNmsSnmpCodeNames, code);
-}

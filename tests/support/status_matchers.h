@@ -25,8 +25,6 @@
 
 namespace zent_test {
 
-using CodeNameOf = const char* (*)(long code);
-
 // One header's table of code names.
 struct CodeTable {
     const ZentCodeName* begin;

@@ -19,8 +19,14 @@ namespace {
 struct Family {
     const char* header;  // from the top of the source tree
     std::vector<ZentCodeName> table;
-    zent_test::CodeNameOf nameOf;
+    const char* (*nameOf)(long code);
 };
+
+// The look-up the headers' users call, on one header's table.
+template <const auto& Table>
+const char* NameIn(long code) {
+    return ZentFindCodeName(Table, code);
+}
 
 template <std::size_t N>
 std::vector<ZentCodeName> Entries(const ZentCodeName (&table)[N]) {
@@ -29,14 +35,17 @@ std::vector<ZentCodeName> Entries(const ZentCodeName (&table)[N]) {
 
 std::vector<Family> Families() {
     return {
-        {"snmplib/text/snmp_engine_status.h", Entries(kNmsSnmpCodeNames), NmsSnmpCodeName},
-        {"snmplib/engine/snmp_trap_status.h", Entries(kNmsSnmpTrapCodeNames), NmsSnmpTrapCodeName},
-        {"snmplib/query/transaction_codes.h", Entries(kSnmpTxCodeNames), SnmpTxCodeName},
-        {"snmplib/query/query_status.h", Entries(kQueryCodeNames), QueryCodeName},
-        {"snmplib/coder/snmp_coder_status.h", Entries(kSnmpCoderCodeNames), SnmpCoderCodeName},
-        {"nms/event/event_errors.h", Entries(kNmsEventCodeNames), NmsEventCodeName},
-        {"nms/settings/nms_errors.h", Entries(kNmsCodeNames), NmsCodeName},
-        {"dbstore/nmdb_status.h", Entries(kNmdbCodeNames), NmdbCodeName},
+        {"snmplib/text/snmp_engine_status.h", Entries(kNmsSnmpCodeNames),
+         NameIn<kNmsSnmpCodeNames>},
+        {"snmplib/engine/snmp_trap_status.h", Entries(kNmsSnmpTrapCodeNames),
+         NameIn<kNmsSnmpTrapCodeNames>},
+        {"snmplib/query/transaction_codes.h", Entries(kSnmpTxCodeNames), NameIn<kSnmpTxCodeNames>},
+        {"snmplib/query/query_status.h", Entries(kQueryCodeNames), NameIn<kQueryCodeNames>},
+        {"snmplib/coder/snmp_coder_status.h", Entries(kSnmpCoderCodeNames),
+         NameIn<kSnmpCoderCodeNames>},
+        {"nms/event/event_errors.h", Entries(kNmsEventCodeNames), NameIn<kNmsEventCodeNames>},
+        {"nms/settings/nms_errors.h", Entries(kNmsCodeNames), NameIn<kNmsCodeNames>},
+        {"dbstore/nmdb_status.h", Entries(kNmdbCodeNames), NameIn<kNmdbCodeNames>},
     };
 }
 
