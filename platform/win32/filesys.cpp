@@ -32,10 +32,31 @@ bool IsSep(char c) {
     return c == '\\' || c == '/';
 }
 
+// Whether `name` is already its own absolute form: a drive, a root, and components that
+// are neither empty nor "." or "..", none ending in a dot or a blank, all separated by
+// single backslashes. Settings files are named this way and looked up many times a second.
+bool IsAlreadyFull(const char* name) {
+    if (!std::isalpha(static_cast<unsigned char>(name[0])) || name[1] != ':' || name[2] != '\\') {
+        return false;
+    }
+    char previous = '\\';
+    for (const char* p = name + 3; *p != '\0'; ++p) {
+        const char c = *p;
+        if (c == '/' || (c == '\\' && (previous == '\\' || previous == '.' || previous == ' '))) {
+            return false;
+        }
+        previous = c;
+    }
+    return previous != '.' && previous != ' ';
+}
+
 // Resolves `name` to its absolute Windows form, or "" on failure.
 std::string FullPath(const char* name) {
     if (!name || !*name) {
         return std::string();
+    }
+    if (IsAlreadyFull(name)) {
+        return std::string(name);
     }
     std::string path(name);
     for (char& c : path) {

@@ -48,6 +48,12 @@ TEST_F(FileSysTest, FullPathResolution) {
         const char* want;
     } cases[] = {
         {"C:\\dir\\x", "C:\\dir\\x"},
+        {"c:\\dir\\a b\\x.ini", "c:\\dir\\a b\\x.ini"},
+        {"C:\\", "C:\\"},
+        {"C:\\dir\\\\x", "C:\\dir\\x"},
+        {"C:\\dir.\\x ", "C:\\dir\\x"},
+        {"C:\\dir \\x.", "C:\\dir\\x"},
+        {"C:\\dir/x", "C:\\dir\\x"},
         {"c:/dir/x.dll", "c:\\dir\\x.dll"},
         {"C:\\dir\\.\\a\\..\\x", "C:\\dir\\x"},
         {"C:\\..\\..\\x", "C:\\x"},
