@@ -1,8 +1,5 @@
 #include "snmplib/text/oid_text.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "snmplib/text/decimal_text.h"
@@ -12,6 +9,22 @@ namespace {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// One run of digits read as strtoul reads it in automatic base: a leading zero makes it
+// octal and the first 8 or 9 ends it; a value beyond 32 bits becomes 4294967295.
+DWORD RunValue(const char* run, const char* end) {
+    const unsigned base = (end - run > 1 && run[0] == '0') ? 8 : 10;
+    unsigned long long value = 0;
+    for (const char* p = run; p != end; ++p) {
+        const unsigned digit = static_cast<unsigned>(*p - '0');
+        if (digit >= base)
+            break;
+        value = value * base + digit;
+        if (value > 0xFFFFFFFFull)
+            return 0xFFFFFFFFu;
+    }
+    return static_cast<DWORD>(value);
 }
 
 }  // namespace
@@ -49,19 +62,13 @@ LONG nms_snmp_oid_parse(DWORD* components, WORD* count, const char* text) noexce
     if (components == nullptr || count == nullptr ||
         nms_snmp_oid_check(text, &dots) != NMS_SNMP_OK || dots > 65534)
         return NMS_SNMP_ERR_GENERIC;
-    char run[NMS_OID_MAX_RUN + 1];
     WORD n = 0;
     const char* p = text;
     while (*p != '\0') {
-        DWORD length = 0;
+        const char* run = p;
         while (IsDigit(*p))
-            run[length++] = *p++;
-        run[length] = '\0';
-        errno = 0;
-        unsigned long long value = std::strtoull(run, nullptr, 0);
-        components[n++] =
-            (errno == ERANGE || value > 0xFFFFFFFFull) ? 0xFFFFFFFFu : static_cast<DWORD>(value);
-        errno = 0;
+            ++p;
+        components[n++] = RunValue(run, p);
         if (*p == '.')
             ++p;
     }

@@ -56,6 +56,8 @@ TEST(OidText, ParseReadsRunsInAutomaticBase) {
         {"4294967296.1", {4294967295u, 1}},  // too large for 32 bits: saturates
         {"1." + std::string(127, '9'), {1, 4294967295u}},
         {"0377.00000000001", {255, 1}},
+        {"0.00.0779", {0, 0, 63}},  // an octal run ends at its first 8 or 9
+        {"037777777777.040000000000", {4294967295u, 4294967295u}},  // octal saturates too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
