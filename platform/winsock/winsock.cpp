@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/winsock/datagram_mode.h"
 #include "platform/winsock/winsock_internal.h"
 #include "platform/winsock/winsock_sys.h"
 
@@ -147,6 +148,7 @@ int WSACleanup() {
     }
     for (int fd : closing) {
         ZentAsyncForget(static_cast<SOCKET>(fd));
+        zent_mode::Closing(fd);
         zent_sys::Close(fd);
     }
     return Succeed(0);
@@ -165,6 +167,7 @@ SOCKET socket(int af, int type, int protocol) {
         ZentFailFromErrno();
         return INVALID_SOCKET;
     }
+    zent_mode::Opened(fd, type == SOCK_DGRAM);
     NoteOpened(fd);
     WSASetLastError(0);
     return static_cast<SOCKET>(fd);
@@ -202,6 +205,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length) {
     if (length != nullptr && address != nullptr) {
         *length = sizeof(sockaddr_in);
     }
+    zent_mode::Opened(result, false);
     NoteOpened(result);
     WSASetLastError(0);
     return static_cast<SOCKET>(result);
@@ -288,7 +292,8 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
     if (buffer == nullptr && length > 0) {
         return ZentFail(WSAEFAULT);
     }
-    return SendResult(s, zent_sys::Send(fd, buffer, ClampLength(length), flags));
+    return SendResult(
+        s, zent_sys::Send(fd, buffer, ClampLength(length), flags, zent_mode::DontWait(fd)));
 }
 
 int recv(SOCKET s, char* buffer, int length, int flags) {
@@ -297,7 +302,8 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
         return SOCKET_ERROR;
     }
     bool truncated = false;
-    const long received = zent_sys::Recv(fd, buffer, ClampLength(length), flags, &truncated);
+    const long received =
+        zent_sys::Recv(fd, buffer, ClampLength(length), flags, zent_mode::DontWait(fd), &truncated);
     return ReceiveResult(received, truncated);
 }
 
@@ -313,7 +319,8 @@ int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* 
     if (buffer == nullptr && length > 0) {
         return ZentFail(WSAEFAULT);
     }
-    return SendResult(s, zent_sys::SendTo(fd, buffer, ClampLength(length), flags, to));
+    return SendResult(
+        s, zent_sys::SendTo(fd, buffer, ClampLength(length), flags, zent_mode::DontWait(fd), to));
 }
 
 int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength) {
@@ -322,8 +329,8 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
         return SOCKET_ERROR;
     }
     bool truncated = false;
-    const long received =
-        zent_sys::RecvFrom(fd, buffer, ClampLength(length), flags, from, &truncated);
+    const long received = zent_sys::RecvFrom(fd, buffer, ClampLength(length), flags,
+                                             zent_mode::DontWait(fd), from, &truncated);
     if (received >= 0 && from != nullptr) {
         *fromLength = sizeof(sockaddr_in);
     }
@@ -394,6 +401,9 @@ int ioctlsocket(SOCKET s, LONG command, ULONG* argp) {
         if (*argp == 0 && ZentAsyncIsRegistered(s)) {
             return ZentFail(WSAEINVAL);
         }
+        if (zent_mode::Keep(fd, *argp != 0)) {
+            return Succeed(0);
+        }
         return zent_sys::SetNonBlocking(fd, *argp != 0) == 0 ? Succeed(0) : ZentFailFromErrno();
     }
     if (command == FIONREAD) {
@@ -416,6 +426,7 @@ int closesocket(SOCKET s) {
         return ZentFail(WSAENOTSOCK);
     }
     ZentAsyncForget(s);
+    zent_mode::Closing(fd);
     return zent_sys::Close(fd) == 0 ? Succeed(0) : ZentFailFromErrno();
 }
 

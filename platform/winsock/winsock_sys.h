@@ -19,11 +19,15 @@ int Bind(int fd, const void* address);
 int Listen(int fd, int backlog);
 int Accept(int fd, void* address);  // address may be null
 int Connect(int fd, const void* address);
-long Send(int fd, const void* buffer, std::size_t length, int flags);
-// Recv and RecvFrom set *truncated when a datagram was longer than the buffer.
-long Recv(int fd, void* buffer, std::size_t length, int flags, bool* truncated);
-long SendTo(int fd, const void* buffer, std::size_t length, int flags, const void* to);
-long RecvFrom(int fd, void* buffer, std::size_t length, int flags, void* from, bool* truncated);
+// With `dontWait` the sends and receives fail with EAGAIN rather than wait, whatever the
+// descriptor's own mode. Recv and RecvFrom set *truncated when a datagram was longer than
+// the buffer.
+long Send(int fd, const void* buffer, std::size_t length, int flags, bool dontWait);
+long Recv(int fd, void* buffer, std::size_t length, int flags, bool dontWait, bool* truncated);
+long SendTo(int fd, const void* buffer, std::size_t length, int flags, bool dontWait,
+            const void* to);
+long RecvFrom(int fd, void* buffer, std::size_t length, int flags, bool dontWait, void* from,
+              bool* truncated);
 int GetSockName(int fd, void* address);
 int GetPeerName(int fd, void* address);
 // Level and option are the platform's numbers (SOL_SOCKET = 0xffff, ...); unknown ones

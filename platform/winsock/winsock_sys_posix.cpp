@@ -215,6 +215,10 @@ long ReceiveMessage(int fd, void* buffer, std::size_t length, int flags, void* f
     return result;
 }
 
+int WithDontWait(int flags, bool dontWait) {
+    return dontWait ? flags | MSG_DONTWAIT : flags;
+}
+
 using NameCall = int (*)(int, sockaddr*, socklen_t*);
 
 // The local or the peer address of `fd`, by `call`.
@@ -230,20 +234,22 @@ int AddressOf(int fd, void* address, NameCall call) {
 
 }  // namespace
 
-long Send(int fd, const void* buffer, std::size_t length, int flags) {
-    return SendMessage(fd, buffer, length, flags, nullptr);
+long Send(int fd, const void* buffer, std::size_t length, int flags, bool dontWait) {
+    return SendMessage(fd, buffer, length, WithDontWait(flags, dontWait), nullptr);
 }
 
-long Recv(int fd, void* buffer, std::size_t length, int flags, bool* truncated) {
-    return ReceiveMessage(fd, buffer, length, flags, nullptr, truncated);
+long Recv(int fd, void* buffer, std::size_t length, int flags, bool dontWait, bool* truncated) {
+    return ReceiveMessage(fd, buffer, length, WithDontWait(flags, dontWait), nullptr, truncated);
 }
 
-long SendTo(int fd, const void* buffer, std::size_t length, int flags, const void* to) {
-    return SendMessage(fd, buffer, length, flags, to);
+long SendTo(int fd, const void* buffer, std::size_t length, int flags, bool dontWait,
+            const void* to) {
+    return SendMessage(fd, buffer, length, WithDontWait(flags, dontWait), to);
 }
 
-long RecvFrom(int fd, void* buffer, std::size_t length, int flags, void* from, bool* truncated) {
-    return ReceiveMessage(fd, buffer, length, flags, from, truncated);
+long RecvFrom(int fd, void* buffer, std::size_t length, int flags, bool dontWait, void* from,
+              bool* truncated) {
+    return ReceiveMessage(fd, buffer, length, WithDontWait(flags, dontWait), from, truncated);
 }
 
 int GetSockName(int fd, void* address) {

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sys/fault_injection.h"
@@ -400,3 +402,90 @@ TEST(WsaCleanupTest, TheLastCleanupClosesEverySocket) {
 }
 
 }  // namespace
+
+namespace {
+
+// A datagram that arrives a moment after the receive has begun, from another thread: a
+// blocking receive gets it, a non-blocking one has already said would-block.
+class LateDatagram {
+  public:
+    explicit LateDatagram(sockaddr_in to) : to_(to) {
+        sender_ = socket(AF_INET, SOCK_DGRAM, 0);
+        thread_ = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sendto(sender_, "late", 4, 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
+        });
+    }
+    ~LateDatagram() {
+        thread_.join();
+        closesocket(sender_);
+    }
+
+  private:
+    sockaddr_in to_;
+    SOCKET sender_ = INVALID_SOCKET;
+    std::thread thread_;
+};
+
+void SetNonBlocking(SOCKET s, bool on) {
+    ULONG mode = on ? 1 : 0;
+    ASSERT_EQ(ioctlsocket(s, FIONBIO, &mode), 0);
+}
+
+// Receives once with a datagram on its way: true when the receive waited for it.
+bool ReceiveWaits(SOCKET s, sockaddr_in boundTo) {
+    const DWORD limitMs = 5000;  // a socket that blocks wrongly fails instead of hanging
+    EXPECT_EQ(setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limitMs),
+                         sizeof limitMs),
+              0);
+    LateDatagram late(boundTo);
+    char buffer[8];
+    const int received = recv(s, buffer, sizeof buffer, 0);
+    if (received == SOCKET_ERROR) {
+        EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+        return false;
+    }
+    EXPECT_EQ(received, 4);
+    return true;
+}
+
+}  // namespace
+
+TEST_F(SocketTest, NonBlockingModeBelongsToTheSocketAndEndsWithIt) {
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_NE(s, INVALID_SOCKET);
+    sockaddr_in local = Loopback();
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    const sockaddr_in to = Bound(s);
+    SetNonBlocking(s, true);
+    EXPECT_FALSE(ReceiveWaits(s, to));
+    char buffer[8];
+    ASSERT_EQ(WaitReadable(s, 2000), 1);
+    ASSERT_EQ(recv(s, buffer, sizeof buffer, 0), 4);  // the late datagram, taken
+    SetNonBlocking(s, false);
+    EXPECT_TRUE(ReceiveWaits(s, to));
+
+    // A socket that gets the number of a closed non-blocking one starts out blocking.
+    SetNonBlocking(s, true);
+    ASSERT_EQ(closesocket(s), 0);
+    SOCKET reused = BoundUdp();
+    ASSERT_EQ(reused, s) << "the descriptor number was not reused; nothing to show";
+    EXPECT_TRUE(ReceiveWaits(reused, Bound(reused)));
+}
+
+TEST_F(SocketTest, NonBlockingModeHoldsOnSocketsOfAnyNumber) {
+    zent_test::HighDescriptors descriptors(8300);
+    if (descriptors.TooFew())
+        GTEST_SKIP() << descriptors.Error();
+    ASSERT_EQ(descriptors.Error(), "");
+    SOCKET s = BoundUdp();
+    EXPECT_GT(s, 8300u);
+    const sockaddr_in to = Bound(s);
+    SetNonBlocking(s, true);
+    EXPECT_FALSE(ReceiveWaits(s, to));
+    char buffer[8];
+    ASSERT_EQ(WaitReadable(s, 2000), 1);
+    ASSERT_EQ(recv(s, buffer, sizeof buffer, 0), 4);
+    SetNonBlocking(s, false);
+    EXPECT_TRUE(ReceiveWaits(s, to));
+}
