@@ -112,13 +112,17 @@ std::string FullPath(const char* name) {
     return full;
 }
 
-DWORD CopyOut(const std::string& text, DWORD size, LPSTR buffer) {
-    const DWORD length = static_cast<DWORD>(text.size());
+DWORD CopyOut(const char* text, std::size_t textLength, DWORD size, LPSTR buffer) {
+    const DWORD length = static_cast<DWORD>(textLength);
     if (!buffer || size < length + 1) {
         return length + 1;
     }
-    std::memcpy(buffer, text.c_str(), length + 1);
+    std::memcpy(buffer, text, length + 1);
     return length;
+}
+
+DWORD CopyOut(const std::string& text, DWORD size, LPSTR buffer) {
+    return CopyOut(text.c_str(), text.size(), size, buffer);
 }
 
 void CopyCut(char* out, size_t max, const char* from, size_t count) {
@@ -133,12 +137,18 @@ void CopyCut(char* out, size_t max, const char* from, size_t count) {
 }  // namespace
 
 DWORD GetFullPathNameA(LPCSTR fileName, DWORD size, LPSTR buffer, LPSTR* filePart) {
-    const std::string full = FullPath(fileName);
-    if (full.empty()) {
-        return 0;
+    std::string resolved;
+    const char* full = fileName;  // a name already in its full form is copied as it is
+    if (!fileName || !*fileName || !IsAlreadyFull(fileName)) {
+        resolved = FullPath(fileName);
+        if (resolved.empty()) {
+            return 0;
+        }
+        full = resolved.c_str();
     }
-    const DWORD result = CopyOut(full, size, buffer);
-    if (filePart && result == full.size()) {
+    const std::size_t fullLength = std::strlen(full);
+    const DWORD result = CopyOut(full, fullLength, size, buffer);
+    if (filePart && result == fullLength) {
         char* last = std::strrchr(buffer, '\\');
         *filePart = (last && last[1]) ? last + 1 : nullptr;
     }

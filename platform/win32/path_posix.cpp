@@ -216,6 +216,16 @@ bool FullWindowsPath(const char* windowsPath, char (&full)[4 * MAX_PATH]) {
     return n != 0 && n < sizeof full && full[1] == ':';
 }
 
+// The key under which the host path of a full Windows path is remembered: the prefix it
+// was found in, and the path.
+std::string MappedPathKey(const char* full) {
+    std::string key = ZentPrefixPath();
+    key.reserve(key.size() + 1 + std::strlen(full));
+    key += '\n';
+    key += full;
+    return key;
+}
+
 }  // namespace
 
 std::string zent_host::HostPathRemembered(const char* windowsPath, bool* remembered) {
@@ -224,7 +234,7 @@ std::string zent_host::HostPathRemembered(const char* windowsPath, bool* remembe
     if (!FullWindowsPath(windowsPath, full)) {
         return std::string();
     }
-    std::string known = TheMappedPaths().Recall(ZentPrefixPath() + '\n' + full);
+    std::string known = TheMappedPaths().Recall(MappedPathKey(full));
     if (!known.empty()) {
         *remembered = true;
         return known;
@@ -237,7 +247,7 @@ std::string ZentHostPath(const char* windowsPath) {
     if (!FullWindowsPath(windowsPath, full)) {
         return std::string();
     }
-    const std::string key = ZentPrefixPath() + '\n' + full;
+    const std::string key = MappedPathKey(full);
     if (std::string known = TheMappedPaths().Find(key); !known.empty()) {
         return known;
     }

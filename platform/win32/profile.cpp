@@ -58,19 +58,29 @@ std::shared_ptr<const IniText> ReadProfileNow(const std::string& windowsPath);
 // The profile file parsed: as the thread's snapshot first found it, when one lives on this
 // thread, or else as it is now.
 std::shared_ptr<const IniText> ReadProfile(const char* fileName) {
+    ProfileSnapshot* snapshot = ProfileSnapshot::Current();
+    // Only names that resolve to an absolute path are kept, so a name found in the view
+    // names the same file as when it was kept.
+    if (snapshot != nullptr && fileName != nullptr) {
+        if (auto kept = snapshot->Find(fileName)) {
+            return kept;
+        }
+    }
     const std::string windowsPath = ProfileWindowsPath(fileName);
     if (windowsPath.empty()) {
         return zent_profile::ReadIni(std::string());
     }
-    ProfileSnapshot* snapshot = ProfileSnapshot::Current();
     if (snapshot == nullptr || !IsAbsoluteWindowsPath(windowsPath)) {
         return ReadProfileNow(windowsPath);
     }
-    if (auto kept = snapshot->Find(windowsPath)) {
-        return kept;
+    auto ini = snapshot->Find(windowsPath);  // the same file, read under another name
+    if (ini == nullptr) {
+        ini = ReadProfileNow(windowsPath);
+        snapshot->Keep(windowsPath, ini);
     }
-    auto ini = ReadProfileNow(windowsPath);
-    snapshot->Keep(windowsPath, ini);
+    if (windowsPath != fileName) {
+        snapshot->Keep(fileName, ini);
+    }
     return ini;
 }
 

@@ -32,7 +32,7 @@ ProfileSnapshot* ProfileSnapshot::Current() {
     return t_current;
 }
 
-std::shared_ptr<const zent_profile::IniText> ProfileSnapshot::Find(const std::string& windowsPath) {
+std::shared_ptr<const zent_profile::IniText> ProfileSnapshot::Find(std::string_view name) {
     const unsigned long long now = g_writes.load(std::memory_order_acquire);
     if (now != generation_) {
         files_.clear();
@@ -40,15 +40,18 @@ std::shared_ptr<const zent_profile::IniText> ProfileSnapshot::Find(const std::st
         return nullptr;
     }
     for (const auto& file : files_) {
-        if (file.first == windowsPath)
+        if (file.first == name)
             return file.second;
     }
     return nullptr;
 }
 
-void ProfileSnapshot::Keep(const std::string& windowsPath,
+void ProfileSnapshot::Keep(std::string_view name,
                            std::shared_ptr<const zent_profile::IniText> ini) {
-    files_.emplace_back(windowsPath, std::move(ini));
+    if (files_.empty()) {
+        files_.reserve(4);  // a call reads a few files, each under one or two names
+    }
+    files_.emplace_back(name, std::move(ini));
 }
 
 void ProfileSnapshot::EndViews() {

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,10 +33,11 @@ class ProfileSnapshot {
     // The view of the thread's live snapshot, or null when none lives on this thread.
     static ProfileSnapshot* Current();
 
-    // What the first read of `windowsPath` found under this snapshot, or null when it was
-    // not read yet or a write has ended the view since.
-    std::shared_ptr<const zent_profile::IniText> Find(const std::string& windowsPath);
-    void Keep(const std::string& windowsPath, std::shared_ptr<const zent_profile::IniText> ini);
+    // What the first read of the file named `name` found under this snapshot, or null when
+    // it was not read yet or a write has ended the view since. A file may be kept under
+    // several names (as its caller named it and as its full Windows path).
+    std::shared_ptr<const zent_profile::IniText> Find(std::string_view name);
+    void Keep(std::string_view name, std::shared_ptr<const zent_profile::IniText> ini);
 
     // Ends every thread's view; called after this process wrote a profile file.
     static void EndViews();

@@ -42,6 +42,16 @@ TEST_F(ProfileSnapshotTest, AnotherProgramsChangeShowsAtTheNextCall) {
     EXPECT_EQ(ReadS("C:\\view.ini"), "2");
 }
 
+TEST_F(ProfileSnapshotTest, ABareNameAndItsFullPathShareOneView) {
+    const std::string bare = prefix_.Path("drive_c/windows/bare.ini");
+    prefix_.WriteFile(bare, "[S]\nk=1\n");
+    ProfileSnapshot call;
+    EXPECT_EQ(ReadS("bare.ini"), "1");
+    OverwriteInPlace(bare, "[S]\nk=2\n");
+    EXPECT_EQ(ReadS("C:\\WINDOWS\\bare.ini"), "1");
+    EXPECT_EQ(ReadS("bare.ini"), "1");
+}
+
 TEST_F(ProfileSnapshotTest, AWriteOfThisProcessShowsAtOnce) {
     ProfileSnapshot call;
     EXPECT_EQ(ReadS("C:\\view.ini"), "1");
