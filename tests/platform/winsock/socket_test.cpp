@@ -449,6 +449,27 @@ bool ReceiveWaits(SOCKET s, sockaddr_in boundTo) {
     return true;
 }
 
+// Non-blocking on: a receive says would-block at once; off again: a receive waits.
+void ExpectTheModeToFollowFionbio(SOCKET s) {
+    const sockaddr_in to = [s] {
+        sockaddr_in address{};
+        int length = sizeof address;
+        EXPECT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        return address;
+    }();
+    SetNonBlocking(s, true);
+    EXPECT_FALSE(ReceiveWaits(s, to));
+    char buffer[8];
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval limit{2, 0};
+    ASSERT_EQ(select(0, &readable, nullptr, nullptr, &limit), 1);
+    ASSERT_EQ(recv(s, buffer, sizeof buffer, 0), 4);  // the late datagram, taken
+    SetNonBlocking(s, false);
+    EXPECT_TRUE(ReceiveWaits(s, to));
+}
+
 }  // namespace
 
 TEST_F(SocketTest, NonBlockingModeBelongsToTheSocketAndEndsWithIt) {
@@ -456,14 +477,7 @@ TEST_F(SocketTest, NonBlockingModeBelongsToTheSocketAndEndsWithIt) {
     ASSERT_NE(s, INVALID_SOCKET);
     sockaddr_in local = Loopback();
     ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-    const sockaddr_in to = Bound(s);
-    SetNonBlocking(s, true);
-    EXPECT_FALSE(ReceiveWaits(s, to));
-    char buffer[8];
-    ASSERT_EQ(WaitReadable(s, 2000), 1);
-    ASSERT_EQ(recv(s, buffer, sizeof buffer, 0), 4);  // the late datagram, taken
-    SetNonBlocking(s, false);
-    EXPECT_TRUE(ReceiveWaits(s, to));
+    ExpectTheModeToFollowFionbio(s);
 
     // A socket that gets the number of a closed non-blocking one starts out blocking.
     SetNonBlocking(s, true);
@@ -480,12 +494,5 @@ TEST_F(SocketTest, NonBlockingModeHoldsOnSocketsOfAnyNumber) {
     ASSERT_EQ(descriptors.Error(), "");
     SOCKET s = BoundUdp();
     EXPECT_GT(s, 8300u);
-    const sockaddr_in to = Bound(s);
-    SetNonBlocking(s, true);
-    EXPECT_FALSE(ReceiveWaits(s, to));
-    char buffer[8];
-    ASSERT_EQ(WaitReadable(s, 2000), 1);
-    ASSERT_EQ(recv(s, buffer, sizeof buffer, 0), 4);
-    SetNonBlocking(s, false);
-    EXPECT_TRUE(ReceiveWaits(s, to));
+    ExpectTheModeToFollowFionbio(s);
 }
