@@ -12,7 +12,11 @@
 // REQUIRES: GetNextAssoc with a non-null POSITION obtained from this map. Not thread-safe.
 #pragma once
 
-#include <unordered_map>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 #include "platform/afx/cstring.h"
 #include "platform/afx/object.h"
@@ -21,11 +25,29 @@
 
 namespace afx_detail {
 
+// Hashing and matching of the two key kinds, against the argument a caller passes.
+inline std::size_t KeyHash(const char* key) {
+    return std::hash<std::string_view>()(key != nullptr ? key : "");
+}
+inline std::size_t KeyHash(WORD key) {
+    return key;
+}
+inline bool KeyEquals(const CString& stored, const char* key) {
+    return stored == (key != nullptr ? key : "");
+}
+inline bool KeyEquals(WORD stored, WORD key) {
+    return stored == key;
+}
+
+// Each entry is one node, in two chains: the insertion order (for the walk) and its hash
+// bucket. A table fills up to one entry per bucket, then doubles.
 template <typename K, typename KArg, typename V, typename VArg>
 class Map : public CObject {
     struct Node {
         Node* prev;
         Node* next;
+        Node* sameBucket;
+        std::size_t hash;
         K key;
         V value;
     };
@@ -37,33 +59,37 @@ class Map : public CObject {
     Map(const Map&) = delete;
     Map& operator=(const Map&) = delete;
 
-    INT_PTR GetCount() const { return static_cast<INT_PTR>(index_.size()); }
+    INT_PTR GetCount() const { return static_cast<INT_PTR>(count_); }
     INT_PTR GetSize() const { return GetCount(); }
-    BOOL IsEmpty() const { return index_.empty() ? TRUE : FALSE; }
+    BOOL IsEmpty() const { return count_ == 0 ? TRUE : FALSE; }
 
     // TRUE and the value when `key` is present; FALSE and `value` untouched otherwise.
     BOOL Lookup(KArg key, V& value) const {
-        auto it = index_.find(K(key));
-        if (it == index_.end())
+        const Node* n = Find(key, KeyHash(key));
+        if (n == nullptr)
             return FALSE;
-        value = it->second->value;
+        value = n->value;
         return TRUE;
     }
 
     // The value slot of `key`, added with a default value (null, empty) when absent.
     V& operator[](KArg key) {
-        K k(key);
-        auto it = index_.find(k);
-        if (it != index_.end())
-            return it->second->value;
-        Node* n = new Node{tail_, nullptr, k, V()};
+        const std::size_t hash = KeyHash(key);
+        if (Node* found = Find(key, hash))
+            return found->value;
+        if (count_ >= buckets_.size())
+            Grow();
+        Node* n = new Node{tail_, nullptr, nullptr, hash, K(key), V()};
         if (tail_) {
             tail_->next = n;
         } else {
             head_ = n;
         }
         tail_ = n;
-        index_.emplace(std::move(k), n);
+        Node*& bucket = buckets_[hash & (buckets_.size() - 1)];
+        n->sameBucket = bucket;
+        bucket = n;
+        ++count_;
         return n->value;
     }
 
@@ -71,19 +97,25 @@ class Map : public CObject {
 
     // TRUE when the key was present.
     BOOL RemoveKey(KArg key) {
-        auto it = index_.find(K(key));
-        if (it == index_.end())
+        if (count_ == 0)
             return FALSE;
-        Node* n = it->second;
-        index_.erase(it);
-        Unlink(n);
-        return TRUE;
+        const std::size_t hash = KeyHash(key);
+        for (Node** link = &buckets_[hash & (buckets_.size() - 1)]; *link != nullptr;
+             link = &(*link)->sameBucket) {
+            Node* n = *link;
+            if (n->hash == hash && KeyEquals(n->key, key)) {
+                *link = n->sameBucket;
+                Unlink(n);
+                return TRUE;
+            }
+        }
+        return FALSE;
     }
 
     void RemoveAll() {
-        index_.clear();
         while (head_)
             Unlink(head_);
+        buckets_.clear();
     }
 
     POSITION GetStartPosition() const { return reinterpret_cast<POSITION>(head_); }
@@ -96,6 +128,28 @@ class Map : public CObject {
     }
 
   private:
+    Node* Find(KArg key, std::size_t hash) const {
+        if (count_ == 0)
+            return nullptr;
+        for (Node* n = buckets_[hash & (buckets_.size() - 1)]; n != nullptr; n = n->sameBucket) {
+            if (n->hash == hash && KeyEquals(n->key, key))
+                return n;
+        }
+        return nullptr;
+    }
+
+    // Doubles the buckets (16 at first) and puts every entry in its new bucket.
+    void Grow() {
+        std::vector<Node*> grown(buckets_.empty() ? 16 : buckets_.size() * 2, nullptr);
+        for (Node* n = head_; n != nullptr; n = n->next) {
+            Node*& bucket = grown[n->hash & (grown.size() - 1)];
+            n->sameBucket = bucket;
+            bucket = n;
+        }
+        buckets_.swap(grown);
+    }
+
+    // Takes `n` out of the insertion order and destroys it; its bucket no longer holds it.
     void Unlink(Node* n) {
         if (n->prev) {
             n->prev->next = n->next;
@@ -107,10 +161,12 @@ class Map : public CObject {
         } else {
             tail_ = n->prev;
         }
+        --count_;
         delete n;
     }
 
-    std::unordered_map<K, Node*> index_;
+    std::vector<Node*> buckets_;  // a power of two in size, or empty
+    std::size_t count_ = 0;
     Node* head_ = nullptr;
     Node* tail_ = nullptr;
 };

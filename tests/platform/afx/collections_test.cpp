@@ -181,4 +181,54 @@ TEST(MapTest, OperatorBracketAddsADefault) {
     EXPECT_EQ(static_cast<Item*>(found)->value, 5);
 }
 
+TEST(MapTest, ManyEntriesStayFoundThroughGrowthRemovalAndReuse) {
+    // Word keys that are multiples of 16 share their low bits, so many share a bucket.
+    CMapWordToOb words;
+    Item item(1);
+    for (WORD k = 0; k < 2000; ++k) {
+        words.SetAt(static_cast<WORD>(k * 16), &item);
+    }
+    CMapStringToString texts;
+    for (int i = 0; i < 2000; ++i) {
+        texts.SetAt(CString(std::to_string(i).c_str()), CString(std::to_string(i * 2).c_str()));
+    }
+    for (int i = 0; i < 2000; i += 3) {
+        EXPECT_TRUE(words.RemoveKey(static_cast<WORD>(i * 16)));
+        EXPECT_TRUE(texts.RemoveKey(std::to_string(i).c_str()));
+    }
+    EXPECT_EQ(words.GetCount(), 2000 - 667);
+    EXPECT_EQ(texts.GetCount(), 2000 - 667);
+    for (int i = 0; i < 2000; ++i) {
+        CObject* found = nullptr;
+        CString value;
+        const bool kept = i % 3 != 0;
+        EXPECT_EQ(words.Lookup(static_cast<WORD>(i * 16), found) != FALSE, kept) << i;
+        ASSERT_EQ(texts.Lookup(std::to_string(i).c_str(), value) != FALSE, kept) << i;
+        if (kept) {
+            EXPECT_EQ(value, std::to_string(i * 2).c_str());
+        }
+    }
+    // A key added again goes to the end of the walk; the others keep their order.
+    texts.SetAt("0", "again");
+    Names walked;
+    for (POSITION pos = texts.GetStartPosition(); pos;) {
+        CString key;
+        CString value;
+        texts.GetNextAssoc(pos, key, value);
+        walked.push_back(static_cast<const char*>(key));
+    }
+    ASSERT_EQ(walked.size(), 1334u);
+    EXPECT_EQ(walked[0], "1");
+    EXPECT_EQ(walked[1], "2");
+    EXPECT_EQ(walked[2], "4");
+    EXPECT_EQ(walked.back(), "0");
+    texts.RemoveAll();
+    EXPECT_TRUE(texts.IsEmpty());
+    CString value;
+    EXPECT_FALSE(texts.Lookup("1", value));
+    texts.SetAt("1", "after");  // usable after emptying
+    EXPECT_TRUE(texts.Lookup("1", value));
+    EXPECT_EQ(value, "after");
+}
+
 }  // namespace
