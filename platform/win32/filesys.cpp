@@ -50,13 +50,11 @@ bool IsAlreadyFull(const char* name) {
     return previous != '.' && previous != ' ';
 }
 
-// Resolves `name` to its absolute Windows form, or "" on failure.
+// Resolves `name` to its absolute Windows form, or "" on failure. GetFullPathNameA first
+// takes a name already in that form as it is.
 std::string FullPath(const char* name) {
     if (!name || !*name) {
         return std::string();
-    }
-    if (IsAlreadyFull(name)) {
-        return std::string(name);
     }
     std::string path(name);
     for (char& c : path) {

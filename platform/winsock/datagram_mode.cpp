@@ -60,8 +60,9 @@ bool Keep(int fd, bool nonBlocking) {
     if (!Kept(fd)) {
         return false;
     }
-    Set(g_dontWait, fd, nonBlocking && Test(g_datagram, fd));
-    return nonBlocking && Test(g_datagram, fd);
+    const bool kept = nonBlocking && Test(g_datagram, fd);
+    Set(g_dontWait, fd, kept);
+    return kept;
 }
 
 bool DontWait(int fd) {
