@@ -18,6 +18,7 @@
 #include "tools/zentctl/json_writer.h"
 #include "tools/zentctl/probe_fleet.h"
 #include "tools/zentctl/probe_plugin.h"
+#include "tools/zentctl/text_util.h"
 
 namespace zentctl {
 
@@ -64,7 +65,10 @@ const char kProbeHelp[] =
     "decision, which gives the reason for each answer (ORVIK then writes no trace); the\n"
     "plug-in is still loaded first and must export ZENTIsMyType. Any other plug-in's\n"
     "ZENTIsMyType is called from several threads at once.\n"
-    "  --hosts FILE         read hosts from FILE (- for standard input)\n"
+    "  --hosts FILE         read hosts from FILE (- for standard input); may be given\n"
+    "                       several times, the lists are probed in the order given.\n"
+    "                       A list is a regular file of at most 8 MiB, 100,000 lines\n"
+    "                       and 4096 bytes a line\n"
     "  --jobs N             probes at a time, 1 to 4096 (default 64, never more than\n"
     "                       there are hosts)\n"
     "  --json               one JSON object per line: host, address, answer (yes, no,\n"
@@ -213,10 +217,12 @@ int RunProbe(const CommandLine& line) {
     } else {
         std::ostringstream seconds;
         seconds << std::fixed << std::setprecision(3) << static_cast<double>(elapsedUs) / 1e6;
-        std::cout << host << ": " << AnswerText(answer) << " (" << PluginStem(pluginPath)
+        // The host and the agent's own texts in the reason are shown with their control
+        // bytes escaped: a line break in them must not start a line of its own.
+        std::cout << Printable(host) << ": " << AnswerText(answer) << " (" << PluginStem(pluginPath)
                   << " answered " << answer << " in " << seconds.str() << " s)\n";
         if (explain) {
-            std::cout << "how: " << reason << "\n";
+            std::cout << "how: " << Printable(reason) << "\n";
         }
         if (orvik) {
             const std::string trace = ZentHostPath(OrvikTrace::kPath);

@@ -3,6 +3,7 @@
 // that cannot be used.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ using zentctl_test::ExpectRefused;
 using zentctl_test::kUsage;
 
 constexpr const char* kSnmpdAddress = "127.0.0.22";  // snmpd with the private value "4"
-constexpr const char* kSimAddress = "127.0.0.23";    // snmpsimd, tessa-forty.snmprec
+// snmpsimd: tessa-forty.snmprec, and forged-descr.snmprec (a description with CR LF in it)
+constexpr const char* kSimAddress = "127.0.0.23";
 
 auto* const kAgents = ::testing::AddGlobalTestEnvironment(new zent_test::AgentEnvironment(
     {{zent_test::AgentPeer::kNetSnmp,
@@ -33,7 +35,9 @@ auto* const kAgents = ::testing::AddGlobalTestEnvironment(new zent_test::AgentEn
        "override 1.3.6.1.4.1.59081.2.18.22.1.2.10.1.2.2 octet_str \"Korvex ORVIK\"",
        "override 1.3.6.1.4.1.59081.2.18.22.1.2.10.1.3.1 integer 1",
        "override 1.3.6.1.4.1.59081.2.18.22.1.2.10.1.3.2 integer 2"}},
-     {zent_test::AgentPeer::kSnmpsim, kSimAddress, {ZENT_SNMP_FIXTURE("tessa-forty.snmprec")}}}));
+     {zent_test::AgentPeer::kSnmpsim,
+      kSimAddress,
+      {ZENT_SNMP_FIXTURE("tessa-forty.snmprec"), ZENT_FORGED_DESCR_RECORDING}}}));
 
 constexpr int kYes = 0;
 constexpr int kBadPlugin = 5;
@@ -119,6 +123,20 @@ TEST_F(ProbeCommandTest, TheOrvikPluginSaysItsAnswerAndWhereItsTraceWent) {
     EXPECT_EQ(absent.exitCode, kNo) << absent.err;
     EXPECT_TRUE(Contains(absent.out, "how: no row of table")) << absent.out;
     EXPECT_TRUE(Contains(absent.out, "in column 2 (0 rows read)\n")) << absent.out;
+}
+
+// The agent's text reaches the terminal through the reason: its line breaks and other
+// control bytes are shown escaped, so it cannot add an answer line of its own.
+TEST_F(ProbeCommandTest, TheReasonCannotForgeALineOfItsOwn) {
+    const zent_test::ChildResult r =
+        Run({"probe", plugin_, kSimAddress, "--community", "forged-descr", "--explain"});
+    EXPECT_EQ(r.exitCode, kNo) << r.err;
+    EXPECT_EQ(r.out.find('\r'), std::string::npos) << r.out;
+    EXPECT_FALSE(Contains(r.out, "\n127.0.0.23: yes")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Generic server\\x0D\\x0A127.0.0.23: yes (gtypetessa answered 0"))
+        << r.out;
+    // Two lines: the answer and how it was reached.
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
 }
 
 TEST_F(ProbeCommandTest, LoadsThePluginByAWindowsPathInThePrefix) {
