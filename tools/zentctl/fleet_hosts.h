@@ -2,6 +2,7 @@
 // line with optional address and community columns.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <string>
 #include <vector>
@@ -14,12 +15,26 @@ struct FleetHost {
     std::string community;  // empty: the command line's --community
 };
 
+// The limits of one host list, far above any real list (a fleet of 100,000 servers with
+// long comments) and small enough that reading one costs little memory and ends soon.
+inline constexpr std::size_t kMaxHostListBytes = 8 * 1024 * 1024;
+inline constexpr std::size_t kMaxHostListLineBytes = 4096;  // without the line end
+inline constexpr std::size_t kMaxHostListLines = 100000;
+
 // Reads a host list: per line `HOST [ADDRESS [COMMUNITY]]`, separated by blanks or tabs;
 // blank lines and everything from a `#` are ignored. A line with more than three columns,
 // or a text longer than its field in the server record, is refused: returns false with
-// `error` naming the line ("line 7: ..."). `source` names the list in messages.
+// `error` naming the line ("line 7: ..."). `source` names the list in messages. Reading
+// stops, with the limit named in `error`, at the first line longer than
+// kMaxHostListLineBytes, after kMaxHostListLines lines or kMaxHostListBytes bytes: a
+// stream without line ends or without end is never read further than that.
 bool ReadHostList(std::istream& in, const std::string& source, std::vector<FleetHost>& hosts,
                   std::string& error);
+
+// Reads the host list in the file at host path `path`. Anything but a regular file (a
+// device, a FIFO, a directory) and a file larger than kMaxHostListBytes are refused without
+// reading them.
+bool ReadHostListFile(const std::string& path, std::vector<FleetHost>& hosts, std::string& error);
 
 // Checks that the texts of `host` fit their fields in the server record; on failure sets
 // `error` to what does not fit and returns false.

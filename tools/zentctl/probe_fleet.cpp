@@ -1,8 +1,8 @@
 #include "tools/zentctl/probe_fleet.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -65,8 +65,8 @@ struct FleetPlan {
     FleetFormat format = FleetFormat::kText;
 };
 
-// The hosts from the arguments, then from --hosts, or from standard input when neither
-// names one and standard input is not a terminal.
+// The hosts from the arguments, then from each --hosts list in turn, or from standard input
+// when neither names one and standard input is not a terminal.
 bool CollectHosts(const CommandLine& line, std::vector<FleetHost>& hosts) {
     const std::string community = Option(line, "--community", "public");
     for (std::size_t i = 1; i < line.arguments.size(); ++i) {
@@ -78,23 +78,25 @@ bool CollectHosts(const CommandLine& line, std::vector<FleetHost>& hosts) {
         }
         hosts.push_back(host);
     }
-    const auto file = line.options.find("--hosts");
-    const bool fromStdin =
-        (file != line.options.end() && file->second == "-") ||
-        (file == line.options.end() && hosts.empty() && !ZentIsTerminal(ZENT_STDIN));
-    std::string error;
-    if (fromStdin) {
-        if (!ReadHostList(std::cin, "standard input", hosts, error)) {
-            Complain(error);
-            return false;
+    // Every --hosts list in the order given; standard input can be named once only.
+    std::vector<std::string> lists;
+    for (const auto& [name, value] : line.optionList) {
+        if (name == "--hosts") {
+            lists.push_back(value);
         }
-    } else if (file != line.options.end()) {
-        std::ifstream in(file->second);
-        if (!in) {
-            Complain("cannot read the host list " + file->second);
-            return false;
-        }
-        if (!ReadHostList(in, file->second, hosts, error)) {
+    }
+    if (std::count(lists.begin(), lists.end(), "-") > 1) {
+        Complain("--hosts -: standard input can be read only once");
+        return false;
+    }
+    if (lists.empty() && hosts.empty() && !ZentIsTerminal(ZENT_STDIN)) {
+        lists.push_back("-");
+    }
+    for (const std::string& list : lists) {
+        std::string error;
+        const bool read = list == "-" ? ReadHostList(std::cin, "standard input", hosts, error)
+                                      : ReadHostListFile(list, hosts, error);
+        if (!read) {
             Complain(error);
             return false;
         }

@@ -3,6 +3,8 @@
 // standard input, and that a silent host holds up nobody but itself.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -63,10 +65,21 @@ class ProbeFleetTest : public ::testing::Test {
                                    prefix_.Root());
     }
 
-    std::string WriteList(const std::string& content) {
-        const std::string path = prefix_.Path("hosts.txt");
+    std::string WriteList(const std::string& content, const std::string& name = "hosts.txt") {
+        const std::string path = prefix_.Path(name);
         prefix_.WriteFile(path, content);
         return path;
+    }
+
+    // zentctl probe through the shell, reading what the shell command `input` writes (nothing
+    // when empty), under a time-out so that a read that would never end fails the test
+    // instead of hanging it.
+    ChildResult RunShell(const std::string& input, const std::string& options) {
+        const std::string feed = input.empty() ? "" : input + " | ";
+        return zent_test::RunChild("/bin/sh",
+                                   {"-c", feed + "exec timeout 60 \"$0\" probe \"$1\" " + options,
+                                    zent_test::BuiltProgram("zentctl"), tessa_},
+                                   prefix_.Root(), {{"ZENT_PREFIX", prefix_.Root()}});
     }
 
     zent_test::TempPrefix prefix_;
@@ -178,6 +191,78 @@ TEST_F(ProbeFleetTest, HostListLinesGoodAndBad) {
             EXPECT_EQ(r.out, "");
         }
     }
+}
+
+// Every list named with --hosts is probed, in the order given, after the arguments.
+TEST_F(ProbeFleetTest, TakesEveryHostListInTheOrderGiven) {
+    const std::string first = WriteList("a 127.0.0.50 tessa-yes\n", "first.txt");
+    const std::string second =
+        WriteList("b 127.0.0.50 tessa-forty\nc 127.0.0.50 tessa-yes\n", "second.txt");
+    const ChildResult both = Run({"probe", tessa_, "--hosts", first, "127.0.0.50", "--hosts",
+                                  second, "--community", "tessa-forty"});
+    EXPECT_EQ(both.exitCode, kOk) << both.err;
+    const std::vector<std::string> lines = zentctl_test::Lines(both.out);
+    ASSERT_EQ(lines.size(), 4u) << both.out;
+    const char* const expected[] = {"127.0.0.50: no (", "a: yes (", "b: no (", "c: yes ("};
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        EXPECT_EQ(lines[n].rfind(expected[n], 0), 0u) << lines[n];
+    }
+
+    ExpectRefused(RunShell("cat " + first, "--hosts - --hosts -"), kUsage,
+                  "standard input can be read only once");
+}
+
+// Host lists are read within limits, and only from regular files or standard input: a
+// device, a FIFO without a writer or an endless line is refused at once with the limit
+// named, never read without end.
+TEST_F(ProbeFleetTest, HostListsAreReadWithinTheirLimits) {
+    const std::string fifo = prefix_.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::string manyLines;
+    for (int n = 0; n < 100001; ++n) {
+        manyLines += "#\n";
+    }
+    const std::string longComment = "#" + std::string(4000, 'c');
+    struct Case {
+        const char* what;
+        std::string input;  // a shell command writing standard input
+        std::string options;
+        const char* message;
+    } cases[] = {
+        {"a device", "", "--hosts /dev/zero", "/dev/zero: not a regular file"},
+        {"a FIFO without a writer", "", "--hosts " + fifo, "fifo: not a regular file"},
+        {"a directory", "", "--hosts " + prefix_.Root(), "not a regular file"},
+        {"a line beyond the limit", "",
+         "--hosts " + WriteList(std::string(300000, 'h'), "long.txt"),
+         "long.txt, line 1: longer than 4096 bytes (the longest line a host list may have)"},
+        {"a line one byte beyond the limit", "",
+         "--hosts " + WriteList("a\n" + std::string(4097, 'h') + "\n", "edge.txt"),
+         "edge.txt, line 2: longer than 4096 bytes"},
+        {"too many lines", "", "--hosts " + WriteList(manyLines, "many.txt"),
+         "many.txt: more than 100000 lines (the most a host list may have)"},
+        {"endless standard input", "cat /dev/zero", "--hosts -",
+         "standard input, line 1: longer than 4096 bytes"},
+        {"endless lines on standard input", "tr '\\0' '\\n' < /dev/zero", "",
+         "standard input: more than 100000 lines"},
+        {"endless long lines on standard input", "yes '" + longComment + "'", "",
+         "standard input: larger than 8388608 bytes (the most a host list may have)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectRefused(RunShell(c.input, c.options), kUsage, c.message);
+    }
+    // A list larger than the byte limit, in lines each within their own limit.
+    std::string big;
+    while (big.size() <= 8u * 1024 * 1024) {
+        big += longComment + "\n";
+    }
+    ExpectRefused(Run({"probe", tessa_, "--hosts", WriteList(big, "big.txt")}), kUsage,
+                  "big.txt: larger than 8388608 bytes (the most a host list may have)");
+    // At the limits exactly, a list is read.
+    const ChildResult edge = Run({"probe", tessa_, "--community", "tessa-forty", "--hosts",
+                                  WriteList(std::string(4096, '#') + "\n127.0.0.50\n", "ok.txt")});
+    EXPECT_EQ(edge.exitCode, kOk) << edge.err;
+    EXPECT_TRUE(Contains(edge.out, "127.0.0.50: no (")) << edge.out;
 }
 
 TEST_F(ProbeFleetTest, ReadsHostsFromStandardInput) {
