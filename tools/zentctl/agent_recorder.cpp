@@ -1,7 +1,6 @@
 #include "tools/zentctl/agent_recorder.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <new>
 
@@ -55,8 +54,8 @@ struct SubtreeWalk {
     SnmpQuery* query = nullptr;
     Name root;
     Name last;  // the name asked about next: every answer must come after it
-    std::map<Name, std::string>* records = nullptr;
-    std::vector<std::string>* leftOut = nullptr;
+    const RecordOutput* output = nullptr;
+    Recording* recording = nullptr;
     std::size_t maxVariables = 0;
     RecordStop stop = RecordStop::kComplete;
     std::string detail;
@@ -81,9 +80,17 @@ struct SubtreeWalk {
             return;
         }
         // noSuchName to a GETNEXT: nothing after the name asked for, the end of the view.
-        if (binding == nullptr || response->errorStatus == SNMP_ERR_NOSUCHNAME ||
-            binding->value.type == SNMP_TYPE_NO_SUCH_NAME) {
+        if (response->errorStatus == SNMP_ERR_NOSUCHNAME ||
+            (binding != nullptr && binding->value.type == SNMP_TYPE_NO_SUCH_NAME)) {
             query->Finish();
+            nms_snmp_free_pdu(response);
+            return;
+        }
+        // Without a variable and without an error the answer says nothing: neither a next
+        // name nor the end of the view.
+        if (binding == nullptr) {
+            End(RecordStop::kNoVariable, "the agent answered GETNEXT " + NameText(last) +
+                                             " with no variable and no error status");
             nms_snmp_free_pdu(response);
             return;
         }
@@ -100,7 +107,7 @@ struct SubtreeWalk {
             nms_snmp_free_pdu(response);
             return;
         }
-        if (records->size() >= maxVariables && records->count(name) == 0) {
+        if (recording->recorded >= maxVariables) {
             End(RecordStop::kLimit, "stopped at " + std::to_string(maxVariables) +
                                         " variables (--max), before " + NameText(name));
             nms_snmp_free_pdu(response);
@@ -108,10 +115,17 @@ struct SubtreeWalk {
         }
         std::string field;
         if (SnmprecField(binding->value, &field)) {
-            (*records)[name] = SnmprecLine(NameText(name), field);
+            if (!output->line(SnmprecLine(NameText(name), field))) {
+                End(RecordStop::kOutputFailed,
+                    "cannot write the recording, stopped before " + NameText(name));
+                nms_snmp_free_pdu(response);
+                return;
+            }
+            ++recording->recorded;
         } else {
-            leftOut->push_back(NameText(name) + ": a value of type " +
-                               std::to_string(binding->value.type) + " has no .snmprec form");
+            ++recording->leftOut;
+            output->leftOut(NameText(name) + ": a value of type " +
+                            std::to_string(binding->value.type) + " has no .snmprec form");
         }
         last = name;
         query->StoreResponse(response);
@@ -156,8 +170,7 @@ bool ParseName(const std::string& text, Name* name) {
 
 // Walks one subtree into `recording`; the stop of the subtree (kComplete when it ended).
 RecordStop WalkSubtree(HostMgt& host, const RecordOptions& options, const std::string& subtree,
-                       std::map<Name, std::string>& records, Recording& recording,
-                       std::string& problem) {
+                       const RecordOutput& output, Recording& recording, std::string& problem) {
     SubtreeWalk walk;
     if (!ParseName(subtree, &walk.root)) {
         problem = "not a dotted OID: " + subtree;
@@ -170,8 +183,8 @@ RecordStop WalkSubtree(HostMgt& host, const RecordOptions& options, const std::s
     }
     walk.query = query.get();
     walk.last = walk.root;
-    walk.records = &records;
-    walk.leftOut = &recording.leftOut;
+    walk.output = &output;
+    walk.recording = &recording;
     walk.maxVariables = options.maxVariables;
     const SnmpCallback callback{&SubtreeWalk::Callback, reinterpret_cast<DWORD_PTR>(&walk)};
     CStringList start(10);
@@ -212,7 +225,30 @@ const std::vector<std::string>& DefaultRecordSubtrees() {
     return subtrees;
 }
 
-Recording RecordAgent(const RecordOptions& options) {
+std::vector<std::string> RecordWalkOrder(const std::vector<std::string>& subtrees) {
+    std::vector<std::pair<Name, std::string>> named;
+    for (const std::string& subtree : subtrees) {
+        Name name;
+        if (ParseName(subtree, &name)) {
+            named.emplace_back(std::move(name), subtree);
+        }
+    }
+    std::sort(named.begin(), named.end());
+    // Sorted, a subtree's inner subtrees follow it at once: a name after it that does not
+    // lie inside it comes after all that do.
+    std::vector<std::string> order;
+    const Name* outer = nullptr;
+    for (const auto& [name, text] : named) {
+        if (outer != nullptr && StartsWith(name, *outer)) {
+            continue;
+        }
+        outer = &name;
+        order.push_back(text);
+    }
+    return order;
+}
+
+Recording RecordAgent(const RecordOptions& options, const RecordOutput& output) {
     Recording recording;
     HostMgt host(1);
     const CString community(options.community.c_str());
@@ -234,10 +270,9 @@ Recording RecordAgent(const RecordOptions& options) {
             recording.problems.push_back("no UDP socket could be opened");
             return recording;
     }
-    std::map<Name, std::string> records;
-    for (const std::string& subtree : options.subtrees) {
+    for (const std::string& subtree : RecordWalkOrder(options.subtrees)) {
         std::string problem;
-        const RecordStop stop = WalkSubtree(host, options, subtree, records, recording, problem);
+        const RecordStop stop = WalkSubtree(host, options, subtree, output, recording, problem);
         if (stop == RecordStop::kComplete) {
             continue;
         }
@@ -245,13 +280,10 @@ Recording RecordAgent(const RecordOptions& options) {
             recording.stop = stop;
         }
         recording.problems.push_back(problem);
-        if (stop == RecordStop::kNoAnswer || stop == RecordStop::kLimit) {
+        if (stop == RecordStop::kNoAnswer || stop == RecordStop::kLimit ||
+            stop == RecordStop::kOutputFailed) {
             break;
         }
-    }
-    recording.lines.reserve(records.size());
-    for (auto& entry : records) {
-        recording.lines.push_back(std::move(entry.second));
     }
     return recording;
 }

@@ -5,10 +5,10 @@
 #include <iostream>
 #include <string>
 
-#include "snmplib/text/oid_text.h"
 #include "tools/zentctl/agent_recorder.h"
 #include "tools/zentctl/commands.h"
 #include "tools/zentctl/exit_codes.h"
+#include "tools/zentctl/record_subtree.h"
 
 namespace zentctl {
 
@@ -28,18 +28,22 @@ const char kRecordHelp[] =
     "67 TimeTicks, 68x Opaque (hex). Counter64 does not exist in SNMPv1.\n"
     "\n"
     "Options:\n"
-    "  --community C  community for reads (default public)\n"
+    "  --community C  community for reads, at most 255 bytes (default public)\n"
     "  --subtree OID  walk this subtree; may be given several times (default: the system\n"
     "                 group 1.3.6.1.2.1.1 and 1.3.6.1.4.1.59081.2.18.22.1.2, which holds\n"
-    "                 the TESSA type value and the ORVIK table the plug-ins read)\n"
+    "                 the TESSA type value and the ORVIK table the plug-ins read). An OID\n"
+    "                 SNMP can carry: decimal arcs up to 4294967295, the first 0, 1 or\n"
+    "                 2, at most 128 arcs. Subtrees are walked in OID order, one inside\n"
+    "                 another once\n"
     "  --timeout S    seconds to wait for each answer, 1 to 60 (default 3)\n"
     "  --retries N    sends after the first one, 0 to 10 (default 1)\n"
     "  --max N        stop after N variables, 1 to 10000000 (default 100000)\n"
     "\n"
     "A walk stops early when the agent answers a name that does not come after the one\n"
     "asked for (a looping agent), answers with an error status, sends an answer that\n"
-    "cannot be decoded, or when --max is reached; what was recorded until then is still\n"
-    "written. Variables whose values have no record form are named on standard error.\n"
+    "cannot be decoded or none at all, or when --max is reached; what was recorded until\n"
+    "then is still written. Each variable is written as it arrives. Variables whose values\n"
+    "have no record form are named on standard error.\n"
     "\n"
     "Exit status: 0 every subtree recorded whole; 1 the recording is incomplete (stopped\n"
     "early or values left out, see standard error); 2 usage error (an invalid OID or\n"
@@ -92,6 +96,11 @@ int RunRecord(const CommandLine& line) {
     RecordOptions options;
     options.host = line.arguments[0];
     if (const auto it = line.options.find("--community"); it != line.options.end()) {
+        std::string why;
+        if (!CheckRecordCommunity("--community", it->second, why)) {
+            Complain(why);
+            return EXIT_USAGE;
+        }
         options.community = it->second;
     }
     long long timeout = options.timeoutSeconds;
@@ -117,10 +126,10 @@ int RunRecord(const CommandLine& line) {
         if (name != "--subtree") {
             continue;
         }
-        // snmpwalk writes OIDs with a leading dot; the record form has none.
-        const std::string oid = value.rfind('.', 0) == 0 ? value.substr(1) : value;
-        if (nms_snmp_oid_check(oid.c_str(), nullptr) != 0) {
-            Complain("--subtree needs a dotted OID such as 1.3.6.1.2.1.1, not '" + value + "'");
+        std::string oid;
+        std::string why;
+        if (!CheckRecordSubtree("--subtree", value, oid, why)) {
+            Complain(why);
             return EXIT_USAGE;
         }
         options.subtrees.push_back(oid);
@@ -129,29 +138,31 @@ int RunRecord(const CommandLine& line) {
         options.subtrees = DefaultRecordSubtrees();
     }
 
-    const Recording recording = RecordAgent(options);
-    for (const std::string& text : recording.lines) {
+    // Each line goes out as it arrives (through the stream's buffer), so memory stays flat
+    // however long the walk.
+    RecordOutput output;
+    output.line = [](const std::string& text) {
         std::cout << text << '\n';
-    }
+        return static_cast<bool>(std::cout);
+    };
+    output.leftOut = [](const std::string& text) { Complain("left out " + text); };
+    const Recording recording = RecordAgent(options, output);
     std::cout.flush();
     if (!std::cout) {
         Complain("cannot write the recording to standard output");
         return EXIT_FAILED;
     }
-    for (const std::string& text : recording.leftOut) {
-        Complain("left out " + text);
-    }
     for (const std::string& text : recording.problems) {
         Complain(text);
     }
     int status = ExitFor(recording.stop);
-    if (status == EXIT_OK && !recording.leftOut.empty()) {
+    if (status == EXIT_OK && recording.leftOut != 0) {
         status = EXIT_FAILED;
     }
     if (status == EXIT_OK || status == EXIT_FAILED) {
-        Complain("recorded " + std::to_string(recording.lines.size()) +
-                 (recording.lines.size() == 1 ? " variable" : " variables") + " from " +
-                 options.host + (status == EXIT_OK ? "" : " (incomplete)"));
+        Complain("recorded " + std::to_string(recording.recorded) +
+                 (recording.recorded == 1 ? " variable" : " variables") + " from " + options.host +
+                 (status == EXIT_OK ? "" : " (incomplete)"));
     }
     return status;
 }

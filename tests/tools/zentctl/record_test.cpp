@@ -182,6 +182,10 @@ TEST_F(RecordTest, RecordsOnlyTheNamedSubtrees) {
          {".1.3.6.1.2.1.1.5", "1.3.6.1.4.1.59081.2.18.22.1.2.10.1.2"},
          {"1.3.6.1.2.1.1.5.0|", "1.3.6.1.4.1.59081.2.18.22.1.2.10.1.2."},
          4},
+        {"subtrees given out of order, recorded in OID order",
+         {"1.3.6.1.4.1.59081.2.18.22.1.2.10.1.2", "1.3.6.1.2.1.1.5"},
+         {"1.3.6.1.2.1.1.5.0|", "1.3.6.1.4.1.59081.2.18.22.1.2.10.1.2."},
+         4},
         {"overlapping subtrees, each variable once",
          {"1.3.6.1.4.1.59081.2.18.22.1.2.10", "1.3.6.1.4.1.59081.2.18.22.1.2.10.1.1"},
          {"1.3.6.1.4.1.59081.2.18.22.1.2.10.1."},
@@ -199,6 +203,9 @@ TEST_F(RecordTest, RecordsOnlyTheNamedSubtrees) {
         EXPECT_EQ(r.exitCode, kOk) << r.err;
         const std::vector<std::string> lines = Lines(r.out);
         EXPECT_EQ(lines.size(), c.lines) << r.out;
+        for (std::size_t n = 1; n < lines.size(); ++n) {
+            EXPECT_LT(NameOf(lines[n - 1]), NameOf(lines[n])) << r.out;
+        }
         for (const std::string& line : lines) {
             EXPECT_TRUE(std::any_of(c.prefixes.begin(), c.prefixes.end(),
                                     [&](const std::string& p) { return line.rfind(p, 0) == 0; }))
@@ -225,6 +232,38 @@ TEST_F(RecordTest, RefusesBadRequestsAndSaysWhenNoAgentAnswers) {
         {"no host", {}, kUsage, "record needs one host"},
         {"two hosts", {kSnmpdAddress, kReplayAddress}, kUsage, "record needs one host"},
         {"an invalid subtree", {kSnmpdAddress, "--subtree", "1.3..6"}, kUsage, "dotted OID"},
+        {"an arc beyond 32 bits",
+         {kSnmpdAddress, "--subtree", "1.3.6.1.4294967296"},
+         kUsage,
+         "arc 5 of --subtree is 4294967296; an arc is at most 4294967295"},
+        {"a first arc beyond 2",
+         {kSnmpdAddress, "--subtree", "3.6.1"},
+         kUsage,
+         "the first arc of --subtree is 0, 1 or 2, not 3"},
+        {"a second arc beyond 39 under arc 1",
+         {kSnmpdAddress, "--subtree", "1.40.1"},
+         kUsage,
+         "under a first arc of 0 or 1 the second arc of --subtree is 0 to 39, not 40"},
+        {"a leading zero, read as octal elsewhere",
+         {kSnmpdAddress, "--subtree", "1.3.6.1.010"},
+         kUsage,
+         "arc 5 of --subtree is written with a leading zero"},
+        {"more arcs than SNMP carries",
+         {kSnmpdAddress, "--subtree",
+          "1.3" +
+              [] {
+                  std::string arcs;
+                  for (int n = 0; n < 2005; ++n) {
+                      arcs += ".1";
+                  }
+                  return arcs;
+              }()},
+         kUsage,
+         "--subtree has 2007 arcs; SNMP carries at most 128"},
+        {"a community longer than SNMP's",
+         {kSnmpdAddress, "--community", std::string(100000, 'c')},
+         kUsage,
+         "--community is 100000 bytes long; at most 255"},
         {"a zero time-out", {kSnmpdAddress, "--timeout", "0"}, kUsage, "--timeout needs"},
         {"retries not a number", {kSnmpdAddress, "--retries", "x"}, kUsage, "--retries needs"},
         {"a zero limit", {kSnmpdAddress, "--max", "0"}, kUsage, "--max needs"},
@@ -360,11 +399,13 @@ TEST_F(ScriptedAgentTest, EveryValueTypeRecordsInAFormTheSimulatorServesBack) {
 // message, keeps what it had, and the status says the recording is incomplete.
 TEST_F(ScriptedAgentTest, MisbehavingAgentsEndTheWalkWithAClearMessage) {
     using zent_test::BerOid;
+    enum class Second { kFromTable, kErrorStatus, kNoVariables };
     struct Case {
         const char* what;
         Table table;
         const char* message;
         std::size_t lines;
+        Second second = Second::kFromTable;
     } cases[] = {
         {"an answer that does not increase",
          {zent_test::BerOctets(BerOid("1.3.6.1.2.1.1.1.0"), "first"),
@@ -375,7 +416,14 @@ TEST_F(ScriptedAgentTest, MisbehavingAgentsEndTheWalkWithAClearMessage) {
          {zent_test::BerOctets(BerOid("1.3.6.1.2.1.1.1.0"), "first"),
           zent_test::BerInteger(BerOid("1.3.6.1.2.1.1.2.0"), 5)},
          "the agent answered genErr (error status 5) to GETNEXT 1.3.6.1.2.1.1.1.0",
-         1},
+         1,
+         Second::kErrorStatus},
+        {"an answer without variables",
+         {zent_test::BerOctets(BerOid("1.3.6.1.2.1.1.1.0"), "first"),
+          zent_test::BerInteger(BerOid("1.3.6.1.2.1.1.2.0"), 5)},
+         "the agent answered GETNEXT 1.3.6.1.2.1.1.1.0 with no variable",
+         1,
+         Second::kNoVariables},
         {"a Counter64 value",
          {zent_test::BerOctets(BerOid("1.3.6.1.2.1.1.1.0"), "first"),
           Raw("1.3.6.1.2.1.1.2.0", 0x46, {0x01})},
@@ -387,17 +435,19 @@ TEST_F(ScriptedAgentTest, MisbehavingAgentsEndTheWalkWithAClearMessage) {
         std::string why;
         bool denied = false;
         const Table table = c.table;
-        const bool fails = std::string(c.what).find("error status") != std::string::npos;
+        const Second second = c.second;
         // A responder of its own, so that its datagrams count from 0 for this agent.
         zent_test::UdpResponder responder;
         ASSERT_TRUE(responder.Start(
             kScriptedAddress, "",
-            [table, fails](const zent_test::BerPacket& request, int index) {
+            [table, second](const zent_test::BerPacket& request, int index) {
                 zent_test::BerPacket answer = zent_test::ResponderAnswer(request);
                 const std::size_t n = std::min<std::size_t>(index, table.size() - 1);
-                if (fails && n == 1) {
+                if (second == Second::kErrorStatus && n == 1) {
                     answer.errorStatus = 5;
                     answer.errorIndex = 1;
+                } else if (second == Second::kNoVariables && n == 1) {
+                    answer.vars.clear();
                 } else {
                     answer.vars = {table[n]};
                 }
@@ -558,3 +608,27 @@ TEST(RecordDefaultsTest, TheDefaultSubtreesCoverWhatBothPlugInsRead) {
 }
 
 }  // namespace
+
+// The walk order that keeps a streamed recording in OID order: sorted by arcs, each subtree
+// once, inner subtrees left to the outer walk.
+TEST(RecordWalkOrderTest, SortsByArcsAndDropsWhatAnotherWalkCovers) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> given;
+        std::vector<std::string> walked;
+    } cases[] = {
+        {"already in order", {"1.3.6.1.2", "1.3.6.1.4"}, {"1.3.6.1.2", "1.3.6.1.4"}},
+        {"reversed", {"1.3.6.1.4", "1.3.6.1.2"}, {"1.3.6.1.2", "1.3.6.1.4"}},
+        {"by number, not by text", {"1.3.6.1.10", "1.3.6.1.9"}, {"1.3.6.1.9", "1.3.6.1.10"}},
+        {"the same twice", {"1.3.6.1", "1.3.6.1"}, {"1.3.6.1"}},
+        {"an inner one first", {"1.3.6.1.2.1.1", "1.3.6.1.2"}, {"1.3.6.1.2"}},
+        {"a sibling after an inner one",
+         {"1.3.6.1.3", "1.3.6.1.2.5", "1.3.6.1.2"},
+         {"1.3.6.1.2", "1.3.6.1.3"}},
+        {"a prefix by text only", {"1.3.6.1.2", "1.3.6.1.20"}, {"1.3.6.1.2", "1.3.6.1.20"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(zentctl::RecordWalkOrder(c.given), c.walked);
+    }
+}
