@@ -1,6 +1,8 @@
 #include "tools/zentctl/console_env.h"
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "dbstore/nmdb.h"
 #include "include/zent/console_ini.h"
@@ -14,6 +16,34 @@
 namespace zentctl {
 
 namespace {
+
+// The files SQLite keeps beside a database while it writes: a rollback journal, or the
+// write-ahead log and its index.
+constexpr const char* kDatabaseCompanions[] = {"-journal", "-wal", "-shm"};
+
+// The database file and its companions that do not exist now.
+std::vector<std::string> MissingDatabaseFiles(const std::string& database) {
+    std::vector<std::string> missing;
+    for (const std::string& name :
+         {database, database + kDatabaseCompanions[0], database + kDatabaseCompanions[1],
+          database + kDatabaseCompanions[2]}) {
+        if (ZentLookAtHostPath(name).kind == ZentHostKind::kMissing) {
+            missing.push_back(name);
+        }
+    }
+    return missing;
+}
+
+// Removes those of `created` that exist now; false when one could not be removed.
+bool RemoveCreatedFiles(const std::vector<std::string>& created) {
+    bool removed = true;
+    for (const std::string& name : created) {
+        std::error_code failure;
+        std::filesystem::remove(name, failure);
+        removed = removed && !failure;
+    }
+    return removed;
+}
 
 // Profile values are read with room to spare, so that a path longer than the console's
 // limit is refused instead of being cut to the name of another file.
@@ -197,9 +227,9 @@ InitOutcome InitConsole(const std::string& subtypeFile, std::vector<InitStep>& s
         return InitOutcome::Failed;
     }
     bool iniExisted = HostFileExists(consoleIni);
-    const std::string database =
-        ReadPathSetting(INI_SEC_SETUP, INI_ENT_DATABASE_PATH, consoleIni.c_str(),
-                        "the \"" + std::string(INI_ENT_DATABASE_PATH) + "\" in " + consoleIni, error);
+    const std::string database = ReadPathSetting(
+        INI_SEC_SETUP, INI_ENT_DATABASE_PATH, consoleIni.c_str(),
+        "the \"" + std::string(INI_ENT_DATABASE_PATH) + "\" in " + consoleIni, error);
     if (!error.empty()) {
         error += "; it was left as it is";
         return InitOutcome::Failed;
@@ -220,7 +250,8 @@ InitOutcome InitConsole(const std::string& subtypeFile, std::vector<InitStep>& s
     } else {
         steps.push_back({"console INI file " + consoleIni, false});
         steps.push_back(
-            {consoleIni + " [" + INI_SEC_SETUP + "] " + INI_ENT_DATABASE_PATH + "=" + database, false});
+            {consoleIni + " [" + INI_SEC_SETUP + "] " + INI_ENT_DATABASE_PATH + "=" + database,
+             false});
     }
 
     std::string databaseFile = DatabaseFile();
@@ -239,8 +270,21 @@ InitOutcome InitConsole(const std::string& subtypeFile, std::vector<InitStep>& s
             return InitOutcome::Failed;
         }
     }
+    // What this run creates of the database, so that a creation that fails half-way (a full
+    // disk) can be taken back: an empty or schema-less file left behind would be refused by
+    // every later init as not a console database.
+    const std::vector<std::string> created =
+        databaseFile.empty() ? std::vector<std::string>{} : MissingDatabaseFiles(databaseFile);
     long subtypeRows = 0;
     if (!OpenDatabase(subtypeRows, error)) {
+        if (!databaseExisted && !databaseFile.empty()) {
+            error += RemoveCreatedFiles(created)
+                         ? "; the database " + databaseFile +
+                               " this run created was removed; run init again"
+                         : "; the database " + databaseFile +
+                               " this run created could not be removed: remove it and run init "
+                               "again";
+        }
         return InitOutcome::Failed;
     }
     steps.push_back({"database " + DatabaseFile(), !databaseExisted});

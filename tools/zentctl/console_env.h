@@ -42,7 +42,9 @@ struct InitStep {
 // the WIN.INI entry, the console INI file and its database path, the database, and (when
 // the object-subtype table is empty) that table from `subtypeFile`, a host path.
 // Fills `steps` in order; on failure sets `error`, leaving what was made so far (every step
-// is safe to repeat).
+// is safe to repeat), except a database this run created and could not finish (a full
+// disk): it is removed with its journal files, and `error` says so, since a later run
+// refuses an unfinished database as not a console database.
 enum class InitOutcome { Ready, BadSubtypeFile, Failed };
 InitOutcome InitConsole(const std::string& subtypeFile, std::vector<InitStep>& steps,
                         std::string& error);
