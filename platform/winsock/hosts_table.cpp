@@ -35,6 +35,19 @@ std::vector<std::string_view> Fields(std::string_view line) {
     return fields;
 }
 
+std::uint64_t NameHash(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the lower-case letters
+    for (char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(Lower(c))) * 1099511628211ull;
+    }
+    return hash;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
 }  // namespace
 
 bool ParseDottedQuad(std::string_view text, Address* out) {
@@ -64,19 +77,6 @@ bool ParseDottedQuad(std::string_view text, Address* out) {
     return true;
 }
 
-std::size_t HostsTable::NameHash::operator()(std::string_view name) const {
-    std::size_t hash = 14695981039346656037ull;  // FNV-1a over the lower-case letters
-    for (char c : name) {
-        hash = (hash ^ static_cast<unsigned char>(Lower(c))) * 1099511628211ull;
-    }
-    return hash;
-}
-
-bool HostsTable::NameEqual::operator()(std::string_view a, std::string_view b) const {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
 HostsTable::HostsTable(std::string text) : text_(std::move(text)) {
     const std::string_view all(text_);
     std::size_t at = 0;
@@ -94,6 +94,9 @@ HostsTable::HostsTable(std::string text) : text_(std::move(text)) {
         }
         at = end + 1;
     }
+    std::sort(index_.begin(), index_.end(), [](const IndexEntry& a, const IndexEntry& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.name < b.name;
+    });
 }
 
 void HostsTable::AddLine(std::string_view line) {
@@ -102,45 +105,55 @@ void HostsTable::AddLine(std::string_view line) {
     }
     const std::vector<std::string_view> fields = Fields(line);
     Line parsed;
-    if (fields.size() < 2 || !ParseDottedQuad(fields[0], &parsed.address)) {
+    if (fields.size() < 2 || !ParseDottedQuad(fields[0], &parsed.address) ||
+        names_.size() + (fields.size() - 1) > ZENT_HOSTS_FILE_MAX_NAMES) {
         return;
     }
     parsed.firstName = static_cast<std::uint32_t>(names_.size());
     parsed.nameCount = static_cast<std::uint32_t>(fields.size() - 1);
-    const auto index = static_cast<std::uint32_t>(lines_.size());
+    const auto lineIndex = static_cast<std::uint32_t>(lines_.size());
     lines_.push_back(parsed);
-    names_.insert(names_.end(), fields.begin() + 1, fields.end());
     for (std::size_t i = 1; i < fields.size(); ++i) {
-        const auto [it, added] = byName_.try_emplace(fields[i], Occurrences{index, {}});
-        if (added) {
-            continue;
-        }
-        // The addresses a name can take are few; a name repeated on many lines adds
-        // nothing past them.
-        Occurrences& seen = it->second;
-        const Address& first = lines_[seen.firstLine].address;
-        if (parsed.address == first ||
-            std::find(seen.more.begin(), seen.more.end(), parsed.address) != seen.more.end() ||
-            seen.more.size() + 1 >= ZENT_HOSTS_NAME_MAX_ADDRESSES) {
-            continue;
-        }
-        seen.more.push_back(parsed.address);
+        const auto nameIndex = static_cast<std::uint32_t>(names_.size());
+        // The text is at most ZENT_HOSTS_FILE_MAX_BYTES long, so offsets fit 32 bits.
+        names_.push_back({static_cast<std::uint32_t>(fields[i].data() - text_.data()),
+                          static_cast<std::uint32_t>(fields[i].size())});
+        index_.push_back({NameHash(fields[i]), nameIndex, lineIndex});
     }
 }
 
+std::string_view HostsTable::NameAt(std::uint32_t name) const {
+    return std::string_view(text_).substr(names_[name].offset, names_[name].length);
+}
+
 bool HostsTable::Find(std::string_view name, HostsAnswer* out) const {
-    const auto it = byName_.find(name);
-    if (it == byName_.end()) {
-        return false;
+    const std::uint64_t hash = NameHash(name);
+    auto it = std::lower_bound(index_.begin(), index_.end(), hash,
+                               [](const IndexEntry& e, std::uint64_t h) { return e.hash < h; });
+    bool found = false;
+    for (; it != index_.end() && it->hash == hash; ++it) {
+        if (!SameName(NameAt(it->name), name)) {
+            continue;
+        }
+        const Line& line = lines_[it->line];
+        if (!found) {
+            found = true;
+            out->name = NameAt(line.firstName);
+            out->aliases.clear();
+            for (std::uint32_t i = 1; i < line.nameCount; ++i) {
+                out->aliases.emplace_back(NameAt(line.firstName + i));
+            }
+            out->addresses.clear();
+        }
+        if (std::find(out->addresses.begin(), out->addresses.end(), line.address) ==
+            out->addresses.end()) {
+            out->addresses.push_back(line.address);
+            if (out->addresses.size() == ZENT_HOSTS_NAME_MAX_ADDRESSES) {
+                break;
+            }
+        }
     }
-    const Line& first = lines_[it->second.firstLine];
-    out->name = names_[first.firstName];
-    out->aliases.assign(names_.begin() + first.firstName + 1,
-                        names_.begin() + first.firstName + first.nameCount);
-    out->addresses.clear();
-    out->addresses.push_back(first.address);
-    out->addresses.insert(out->addresses.end(), it->second.more.begin(), it->second.more.end());
-    return true;
+    return found;
 }
 
 }  // namespace zent_hosts

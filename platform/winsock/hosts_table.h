@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zent_hosts {
@@ -26,10 +25,12 @@ struct HostsAnswer {
 
 // The parsed file. Fields are separated by blanks (space, tab, CR, VT, FF). A line whose
 // first field is not dotted IPv4 text (an IPv6 line among them), that names no host, or
-// that is longer than ZENT_HOSTS_LINE_MAX_BYTES without its line end is skipped.
+// that is longer than ZENT_HOSTS_LINE_MAX_BYTES without its line end is skipped, and so is
+// every line that would take the names indexed past ZENT_HOSTS_FILE_MAX_NAMES.
 //
-// Immutable once made, so any number of threads may look names up at once. It cannot be
-// copied or moved: the names it indexes point into its own copy of the text.
+// The index holds offsets into the table's own copy of the text, a few bytes a name, so
+// that a large file costs little more than its text. Immutable once made: any number of
+// threads may look names up at once.
 class HostsTable {
   public:
     explicit HostsTable(std::string text);
@@ -50,25 +51,24 @@ class HostsTable {
         std::uint32_t firstName = 0;  // index into names_
         std::uint32_t nameCount = 0;
     };
-    // Where a name occurs: the first line naming it, and the distinct addresses of the
-    // later lines that add one.
-    struct Occurrences {
-        std::uint32_t firstLine = 0;
-        std::vector<Address> more;
+    struct Name {
+        std::uint32_t offset = 0;  // into text_
+        std::uint32_t length = 0;
     };
-    struct NameHash {
-        std::size_t operator()(std::string_view name) const;
-    };
-    struct NameEqual {
-        bool operator()(std::string_view a, std::string_view b) const;
+    // One name of one line, ordered by the hash of its name and then by file order.
+    struct IndexEntry {
+        std::uint64_t hash = 0;
+        std::uint32_t name = 0;
+        std::uint32_t line = 0;
     };
 
     void AddLine(std::string_view line);
+    std::string_view NameAt(std::uint32_t name) const;
 
     const std::string text_;
     std::vector<Line> lines_;
-    std::vector<std::string_view> names_;  // into text_
-    std::unordered_map<std::string_view, Occurrences, NameHash, NameEqual> byName_;
+    std::vector<Name> names_;
+    std::vector<IndexEntry> index_;
 };
 
 }  // namespace zent_hosts

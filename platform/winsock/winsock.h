@@ -203,10 +203,13 @@ hostent* gethostbyname(const char* name);
 // directory) or is larger than ZENT_HOSTS_FILE_MAX_BYTES is ignored without being waited
 // for or read, and names go to the system resolver alone. A line longer than
 // ZENT_HOSTS_LINE_MAX_BYTES (not counting its line end) is skipped like any other line
-// that names no address; the rest of the file counts. A name found there answers with at
-// most ZENT_HOSTS_NAME_MAX_ADDRESSES distinct addresses, the first ones in file order.
+// that names no address; the rest of the file counts. Names past the first
+// ZENT_HOSTS_FILE_MAX_NAMES of the file are not looked at (the lines holding them are
+// skipped), which bounds the memory a parsed file takes. A name found there answers with
+// at most ZENT_HOSTS_NAME_MAX_ADDRESSES distinct addresses, the first ones in file order.
 #define ZENT_HOSTS_FILE_MAX_BYTES (16u * 1024u * 1024u)
 #define ZENT_HOSTS_LINE_MAX_BYTES 4096u
+#define ZENT_HOSTS_FILE_MAX_NAMES 1000000u
 #define ZENT_HOSTS_NAME_MAX_ADDRESSES 32u
 
 // `address` holds `length` bytes (4 for AF_INET) in network order.

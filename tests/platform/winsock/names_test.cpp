@@ -359,6 +359,33 @@ TEST_F(LookupTest, PrefixHostsFileLinesAndAddressesHaveLimits) {
     EXPECT_EQ(addresses.back(), "10.9.0." + std::to_string(ZENT_HOSTS_NAME_MAX_ADDRESSES));
 }
 
+// Names past the file's limit are not indexed: the line that would pass it is skipped,
+// while the line that reaches it exactly counts.
+TEST_F(LookupTest, PrefixHostsFileNamesHaveALimit) {
+    std::string filler = "10.0.0.1";
+    for (int i = 0; i < 1000; ++i) {
+        filler += " x";
+    }
+    filler += "\n";
+    std::string hosts = "127.0.0.21 agent-one\n";  // one name
+    const unsigned fullLines = (ZENT_HOSTS_FILE_MAX_NAMES - 1) / 1000 - 1;
+    for (unsigned i = 0; i < fullLines; ++i) {
+        hosts += filler;
+    }
+    // The names left up to the limit, on one line.
+    hosts += "127.0.0.22 at-name-limit";
+    for (unsigned i = 1 + fullLines * 1000 + 1; i < ZENT_HOSTS_FILE_MAX_NAMES; ++i) {
+        hosts += " y";
+    }
+    hosts += "\n127.0.0.23 past-name-limit\n";
+    zent_test::TempPrefix prefix;
+    prefix.WriteFile(kHostsFile, hosts);
+    EXPECT_EQ(AddressesOf("agent-one"), std::vector<std::string>{"127.0.0.21"});
+    EXPECT_EQ(AddressesOf("at-name-limit"), std::vector<std::string>{"127.0.0.22"});
+    EXPECT_TRUE(AddressesOf("past-name-limit").empty());
+    EXPECT_EQ(AddressesOf("x"), std::vector<std::string>{"10.0.0.1"});
+}
+
 // A hosts file is read and parsed once while it stays unchanged: many look-ups open it
 // once, and a change shows at the next look-up. Prints what 200 look-ups cost against a
 // large file.
