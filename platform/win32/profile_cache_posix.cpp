@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "platform/win32/file_signature.h"
-#include "platform/win32/profile_store.h"
+#include "platform/win32/profile.h"
 
 namespace zent_profile {
 namespace {
@@ -50,6 +50,10 @@ std::shared_ptr<const IniText> ReadIni(const std::string& path, bool* found) {
     if (found != nullptr) {
         *found = true;
     }
+    if (signature.size > ZENT_PROFILE_FILE_MAX_BYTES) {
+        ForgetIni(path);
+        return Empty();
+    }
     const bool recent = zent_files::IsRecent(signature);
     {
         std::lock_guard<std::mutex> hold(cache.lock);
@@ -62,7 +66,8 @@ std::shared_ptr<const IniText> ReadIni(const std::string& path, bool* found) {
     // Read outside the lock: other files' readers need not wait for this one. The
     // signature was taken before the read, so a change made meanwhile shows next time.
     std::string text;
-    if (ReadWholeFile(path, &text) != ReadResult::kOk) {
+    if (zent_files::ReadBoundedFile(path, ZENT_PROFILE_FILE_MAX_BYTES, &text) !=
+        zent_files::BoundedRead::kOk) {
         ForgetIni(path);
         return Empty();
     }
