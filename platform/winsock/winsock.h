@@ -194,8 +194,8 @@ char* inet_ntoa(in_addr address);
 // WSANO_DATA (WSAEFAULT for a null argument). gethostbyname takes names and dotted text,
 // IPv4 only: the machine's hosts file C:\WINDOWS\system32\drivers\etc\hosts in the
 // prefix is consulted first (names matched in any case; the file is parsed once and read
-// again only when it changed), then the system resolver (/etc/hosts, DNS). Safe to call from several threads at once; each thread has its own
-// returned entry.
+// again only when it changed), then the system resolver (/etc/hosts, DNS). Safe to call from
+// several threads at once; each thread has its own returned entry.
 hostent* gethostbyname(const char* name);
 
 // Limits of the prefix's hosts file (this stand-in's own: on Windows the system reads its
