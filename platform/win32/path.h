@@ -27,6 +27,8 @@ std::string ZentDriveRoot(char letter);
 //   ..            -> stops at the drive's root
 //   \\server\x, //server/x  -> "" (network paths have no host mapping)
 //   a drive without a root -> ""
+//   a name Windows refuses -> "" ('<', '>', ':' after the drive, '"', '|', '?', '*' or a
+//                             control character anywhere in the path)
 // Trailing dots and blanks of each component are dropped, as Windows drops them. Each
 // component that does not exist under its exact name is matched case-insensitively against
 // its directory, so ZENTGR.INI finds zentgr.ini; a component that matches nothing is kept

@@ -200,7 +200,22 @@ std::string ZentDriveRoot(char letter) {
 
 namespace {
 
-// The full Windows path of `windowsPath` (under a drive), or false when it has none.
+// Whether every component of `rest` (a full path after its drive) is a name Windows
+// takes: Windows refuses '<', '>', ':', '"', '|', '?', '*' and the control characters in
+// names (':' exists only after the drive letter), while the host would take all but NUL.
+// Wildcards reaching a file name would otherwise open a file no Windows program could.
+bool HasOnlyWindowsNames(const char* rest) {
+    for (const char* p = rest; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || std::strchr("<>:\"|?*", c) != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The full Windows path of `windowsPath` (under a drive), or false when it has none or it
+// holds a name that Windows refuses.
 bool FullWindowsPath(const char* windowsPath, char (&full)[4 * MAX_PATH]) {
     if (!windowsPath || !*windowsPath) {
         return false;
@@ -213,7 +228,7 @@ bool FullWindowsPath(const char* windowsPath, char (&full)[4 * MAX_PATH]) {
     // directory to a path under a drive, and ".." stops at that drive's root: a Windows
     // path never reaches the host's own file system.
     DWORD n = GetFullPathNameA(windowsPath, sizeof full, full, nullptr);
-    return n != 0 && n < sizeof full && full[1] == ':';
+    return n != 0 && n < sizeof full && full[1] == ':' && HasOnlyWindowsNames(full + 2);
 }
 
 // The key under which the host path of a full Windows path is remembered: the prefix it

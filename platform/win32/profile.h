@@ -25,6 +25,12 @@
 
 #include "platform/win32/windef.h"
 
+// The largest profile file read or rewritten (this stand-in's own limit). A file in the
+// profile's place that is larger, or that is no regular file (a FIFO, a device), is
+// neither waited for nor read: reads give their defaults as for a missing file, and
+// writes fail with the file left as it is.
+#define ZENT_PROFILE_FILE_MAX_BYTES (4u * 1024u * 1024u)
+
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                                DWORD size, LPCSTR fileName);
 // Every key of the first `section` of that name, in file order, as "name=value" with the

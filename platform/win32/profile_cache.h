@@ -11,10 +11,11 @@
 
 namespace zent_profile {
 
-// The file at host path `path` as it is now, parsed; an empty text when it is missing or
-// unreadable. Whether the file changed is told by its identity, size and time stamps; a file
-// whose time stamps are too recent to tell two writes apart is read again and compared.
-// *found (when given) tells whether a regular file was there. Safe from any thread.
+// The file at host path `path` as it is now, parsed; an empty text when it is missing,
+// unreadable, no regular file, or larger than ZENT_PROFILE_FILE_MAX_BYTES. Whether the file changed
+// is told by its identity, size and time stamps; a file whose time stamps are too recent to tell
+// two writes apart is read again and compared. *found (when given) tells whether a regular file was
+// there. Safe from any thread.
 std::shared_ptr<const IniText> ReadIni(const std::string& path, bool* found = nullptr);
 
 // Drops what is kept of `path`, after this process wrote it.

@@ -1,48 +1,16 @@
 #include "platform/win32/profile_cache.h"
 
-#include <ctime>
 #include <mutex>
 #include <unordered_map>
 
-#include <sys/stat.h>
-
-#include "platform/win32/profile_store.h"
+#include "platform/win32/file_signature.h"
+#include "platform/win32/profile.h"
 
 namespace zent_profile {
 namespace {
 
-// What stat says of a file: equal signatures mean an unchanged file, unless its time
-// stamps are recent (see IsRecent).
-struct Signature {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    bool operator==(const Signature& o) const {
-        return device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-// File systems take time stamps from a clock that advances in ticks of up to a few
-// milliseconds (and a file server's clock may lag ours): two writes of the same size within
-// one tick leave equal signatures. A file changed within this window is therefore read and
-// compared on every look-up, and trusted by its signature only once it has been quiet.
-constexpr time_t kRecentSeconds = 2;
-
-bool IsRecent(const Signature& s) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    const time_t latest =
-        s.modified.tv_sec > s.changed.tv_sec ? s.modified.tv_sec : s.changed.tv_sec;
-    return latest >= now.tv_sec - kRecentSeconds;
-}
-
 struct Entry {
-    Signature signature;
+    zent_files::FileSignature signature;
     std::string text;
     std::shared_ptr<const IniText> ini;
 };
@@ -73,22 +41,20 @@ std::shared_ptr<const IniText> ReadIni(const std::string& path, bool* found) {
     if (found != nullptr) {
         *found = false;
     }
-    struct stat st;
+    zent_files::FileSignature signature;
     // Only a regular file is read: opening a pipe or a device could block or consume it.
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!zent_files::SignatureOf(path, &signature)) {
         ForgetIni(path);
         return Empty();
     }
-    Signature signature;
-    signature.device = st.st_dev;
-    signature.inode = st.st_ino;
-    signature.size = st.st_size;
-    signature.modified = st.st_mtim;
-    signature.changed = st.st_ctim;
     if (found != nullptr) {
         *found = true;
     }
-    const bool recent = IsRecent(signature);
+    if (signature.size > ZENT_PROFILE_FILE_MAX_BYTES) {
+        ForgetIni(path);
+        return Empty();
+    }
+    const bool recent = zent_files::IsRecent(signature);
     {
         std::lock_guard<std::mutex> hold(cache.lock);
         const auto it = cache.entries.find(path);
@@ -100,7 +66,8 @@ std::shared_ptr<const IniText> ReadIni(const std::string& path, bool* found) {
     // Read outside the lock: other files' readers need not wait for this one. The
     // signature was taken before the read, so a change made meanwhile shows next time.
     std::string text;
-    if (ReadWholeFile(path, &text) != ReadResult::kOk) {
+    if (zent_files::ReadBoundedFile(path, ZENT_PROFILE_FILE_MAX_BYTES, &text) !=
+        zent_files::BoundedRead::kOk) {
         ForgetIni(path);
         return Empty();
     }

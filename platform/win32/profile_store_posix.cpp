@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "platform/sys/raw_calls_posix.h"
+#include "platform/win32/file_signature.h"
+#include "platform/win32/profile.h"
 
 namespace zent_profile {
 namespace {
@@ -96,28 +98,6 @@ bool LockExclusive(int fd) {
 
 }  // namespace
 
-ReadResult ReadWholeFile(const std::string& path, std::string* text) {
-    text->clear();
-    Fd fd(zent_raw::Open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        return errno == ENOENT || errno == ENOTDIR ? ReadResult::kMissing : ReadResult::kError;
-    }
-    char buf[8192];
-    for (;;) {
-        ssize_t n = zent_raw::Read(fd.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return ReadResult::kError;
-        }
-        if (n == 0) {
-            return ReadResult::kOk;
-        }
-        text->append(buf, static_cast<size_t>(n));
-    }
-}
-
 bool UpdateFile(const std::string& requested,
                 const std::function<bool(std::string& text, bool exists, bool* write)>& edit) {
     // Replace the file a symbolic link points to, not the link.
@@ -143,12 +123,15 @@ bool UpdateFile(const std::string& requested,
         return false;
     }
 
+    // A FIFO or a device in the file's place is refused without waiting for it, and so is
+    // a file too large to be a profile.
     std::string text;
-    const ReadResult read = ReadWholeFile(path, &text);
-    if (read == ReadResult::kError) {
+    const zent_files::BoundedRead read =
+        zent_files::ReadBoundedFile(path, ZENT_PROFILE_FILE_MAX_BYTES, &text);
+    if (read != zent_files::BoundedRead::kOk && read != zent_files::BoundedRead::kMissing) {
         return false;
     }
-    const bool exists = read == ReadResult::kOk;
+    const bool exists = read == zent_files::BoundedRead::kOk;
     mode_t mode = 0644;
     if (exists) {
         struct stat st;

@@ -193,10 +193,25 @@ char* inet_ntoa(in_addr address);
 // Name look-ups. Null on failure, with WSAHOST_NOT_FOUND, WSATRY_AGAIN, WSANO_RECOVERY or
 // WSANO_DATA (WSAEFAULT for a null argument). gethostbyname takes names and dotted text,
 // IPv4 only: the machine's hosts file C:\WINDOWS\system32\drivers\etc\hosts in the
-// prefix is consulted first (names matched in any case), then the system resolver
-// (/etc/hosts, DNS). Safe to call from several threads at once; each thread has its own
-// returned entry.
+// prefix is consulted first (names matched in any case; the file is parsed once and read
+// again only when it changed), then the system resolver (/etc/hosts, DNS). Safe to call from
+// several threads at once; each thread has its own returned entry.
 hostent* gethostbyname(const char* name);
+
+// Limits of the prefix's hosts file (this stand-in's own: on Windows the system reads its
+// hosts file itself). A hosts file that is not a regular file (a FIFO, a device, a
+// directory) or is larger than ZENT_HOSTS_FILE_MAX_BYTES is ignored without being waited
+// for or read, and names go to the system resolver alone. A line longer than
+// ZENT_HOSTS_LINE_MAX_BYTES (not counting its line end) is skipped like any other line
+// that names no address; the rest of the file counts. Names past the first
+// ZENT_HOSTS_FILE_MAX_NAMES of the file are not looked at (the lines holding them are
+// skipped), which bounds the memory a parsed file takes. A name found there answers with
+// at most ZENT_HOSTS_NAME_MAX_ADDRESSES distinct addresses, the first ones in file order.
+#define ZENT_HOSTS_FILE_MAX_BYTES (16u * 1024u * 1024u)
+#define ZENT_HOSTS_LINE_MAX_BYTES 4096u
+#define ZENT_HOSTS_FILE_MAX_NAMES 1000000u
+#define ZENT_HOSTS_NAME_MAX_ADDRESSES 32u
+
 // `address` holds `length` bytes (4 for AF_INET) in network order.
 hostent* gethostbyaddr(const char* address, int length, int type);
 // `proto` is "tcp", "udp" or null (either).

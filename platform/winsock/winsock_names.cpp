@@ -1,12 +1,11 @@
-#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/win32/path.h"
+#include "platform/winsock/hosts_table.h"
+#include "platform/winsock/prefix_hosts.h"
 #include "platform/winsock/winsock.h"
 #include "platform/winsock/winsock_internal.h"
 #include "platform/winsock/winsock_sys.h"
@@ -50,111 +49,26 @@ hostent* Publish(HostStorage& storage) {
 
 // Strict dotted-quad parse: four decimal parts 0..255, nothing else.
 bool ParseDotted(const char* text, ULONG* networkOrder) {
-    unsigned parts[4] = {};
-    int part = 0;
-    int digits = 0;
-    for (const char* p = text;; ++p) {
-        if (*p >= '0' && *p <= '9') {
-            parts[part] = parts[part] * 10 + static_cast<unsigned>(*p - '0');
-            if (++digits > 3 || parts[part] > 255) {
-                return false;
-            }
-        } else if (*p == '.' || *p == '\0') {
-            if (digits == 0) {
-                return false;
-            }
-            if (*p == '\0') {
-                break;
-            }
-            if (++part > 3) {
-                return false;
-            }
-            digits = 0;
-        } else {
-            return false;
-        }
-    }
-    if (part != 3) {
+    zent_hosts::Address bytes;
+    if (!zent_hosts::ParseDottedQuad(text, &bytes)) {
         return false;
     }
-    const ULONG host = (parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3];
-    *networkOrder = htonl(host);
+    std::memcpy(networkOrder, bytes.data(), bytes.size());
     return true;
 }
 
-// The machine's own hosts file, as the platform keeps it under its Windows directory.
-constexpr const char* kPrefixHostsFile = "C:\\WINDOWS\\system32\\drivers\\etc\\hosts";
-
-bool SameNameIgnoringCase(const std::string& a, const char* b) {
-    const std::size_t length = std::strlen(b);
-    if (a.size() != length) {
-        return false;
-    }
-    for (std::size_t i = 0; i < length; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Looks `name` up in the prefix's hosts file: lines of "address name [alias...]", '#'
-// starting a comment. Every IPv4 line naming it (as its name or an alias, in any case)
-// adds its address; the first such line gives the official name and aliases. Lines whose
-// address is not dotted IPv4 text (IPv6 ones among them) are skipped. False when the file
-// is missing or does not name the host. Reads the file afresh on each call and keeps no
-// state, so concurrent look-ups need no lock.
+// Looks `name` up in the prefix's hosts file; false when the file is missing, cannot be
+// used, or does not name the host.
 bool LookUpPrefixHosts(const char* name, zent_sys::HostEntry* out) {
-    const std::string path = ZentHostPath(kPrefixHostsFile);
-    if (path.empty()) {
+    const std::shared_ptr<const zent_hosts::HostsTable> table = zent_hosts::PrefixHostsTable();
+    zent_hosts::HostsAnswer answer;
+    if (!table || !table->Find(name, &answer)) {
         return false;
     }
-    std::ifstream file(path);
-    if (!file) {
-        return false;
-    }
-    bool found = false;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (const auto hash = line.find('#'); hash != std::string::npos) {
-            line.erase(hash);
-        }
-        std::istringstream fields(line);
-        std::string addressText;
-        std::vector<std::string> names;
-        fields >> addressText;
-        for (std::string word; fields >> word;) {
-            names.push_back(word);
-        }
-        ULONG address = INADDR_NONE;
-        if (names.empty() || !ParseDotted(addressText.c_str(), &address)) {
-            continue;
-        }
-        bool named = false;
-        for (const auto& candidate : names) {
-            named = named || SameNameIgnoringCase(candidate, name);
-        }
-        if (!named) {
-            continue;
-        }
-        if (!found) {
-            out->name = names.front();
-            out->aliases.assign(names.begin() + 1, names.end());
-            out->addresses.clear();
-            found = true;
-        }
-        std::array<std::uint8_t, 4> bytes{};
-        std::memcpy(bytes.data(), &address, 4);
-        bool seen = false;
-        for (const auto& known : out->addresses) {
-            seen = seen || known == bytes;
-        }
-        if (!seen) {
-            out->addresses.push_back(bytes);
-        }
-    }
-    return found;
+    out->name = std::move(answer.name);
+    out->aliases = std::move(answer.aliases);
+    out->addresses = std::move(answer.addresses);
+    return true;
 }
 
 }  // namespace

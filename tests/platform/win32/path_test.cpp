@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/afx/afx.h"
 #include "platform/win32/filesys.h"
+#include "platform/win32/profile.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -107,6 +109,64 @@ TEST(PathTest, WindowsPathsMapThroughTheirDrive) {
     EXPECT_EQ(ZentDriveRoot('G'), prefix.Path("dosdevices/g:"));
     EXPECT_EQ(ZentDriveRoot('q'), "");
     EXPECT_EQ(ZentDriveRoot('1'), "");
+}
+
+// Windows refuses names holding ':' (outside the drive), '*', '?', '<', '>', '"', '|'
+// or a control character; the host would take most of them. Such a name has no host path,
+// even when a host file of that exact name exists, so opening, reading or writing it
+// fails; the drive's own ':' stays accepted.
+TEST(PathTest, NamesWindowsRefusesHaveNoHostPath) {
+    HostDirectoryKept hostDirectory;
+    TempPrefix prefix;
+    const std::string c = prefix.Path("dosdevices/c:");
+    prefix.LinkDrive('a', prefix.MakeDir("adrive"));
+    const char* hostNames[] = {"a:b.exe", "st*r.exe", "q?.exe",    "l<t",         "g>t",
+                               "q\"t",    "p|p",      "tab\tname", "bell\x01name"};
+    for (const char* name : hostNames) {
+        prefix.WriteFile(std::string("drive_c/apps/") + name, "x");
+    }
+    prefix.WriteFile("drive_c/apps/ok.exe", "x");
+    prefix.WriteFile("drive_c/apps/dir:x/ok.exe", "x");
+    prefix.WriteFile("adrive/b.exe", "x");
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+
+    struct Case {
+        const char* windows;
+        std::string host;  // "" = refused
+    } cases[] = {
+        {"C:\\apps\\a:b.exe", ""},
+        {"apps\\a:b.exe", ""},
+        {"C:\\apps\\st*r.exe", ""},
+        {"C:\\apps\\*", ""},
+        {"C:\\apps\\q?.exe", ""},
+        {"C:\\apps\\l<t", ""},
+        {"C:\\apps\\g>t", ""},
+        {"C:\\apps\\q\"t", ""},
+        {"C:\\apps\\p|p", ""},
+        {"C:\\apps\\tab\tname", ""},
+        {"C:\\apps\\bell\x01name", ""},
+        {"C:\\apps\\dir:x\\ok.exe", ""},
+        {"C::\\apps", ""},
+        // The drive letter's colon, also in a drive-relative name.
+        {"C:\\apps\\ok.exe", c + "/apps/ok.exe"},
+        {"c:apps\\ok.exe", c + "/apps/ok.exe"},
+        {"a:b.exe", prefix.Path("dosdevices/a:") + "/b.exe"},
+        {"C:\\apps\\name with blanks & (marks) [1] {2} #,;=+'!.exe",
+         c + "/apps/name with blanks & (marks) [1] {2} #,;=+'!.exe"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.windows);
+        EXPECT_EQ(ZentHostPath(k.windows), k.host);
+    }
+
+    // The callers see the refusal as a failure.
+    CFile refused;
+    EXPECT_FALSE(refused.Open("C:\\apps\\st*r.exe", CFile::modeRead));
+    CFile accepted;
+    EXPECT_TRUE(accepted.Open("C:\\apps\\ok.exe", CFile::modeRead));
+    EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", "C:\\apps\\a:b.ini"));
+    EXPECT_FALSE(prefix.Exists("drive_c/apps/a:b.ini"));
+    EXPECT_FALSE(SetCurrentDirectoryA("C:\\apps\\dir:x"));
 }
 
 TEST(PathTest, RelativePathsFollowTheWindowsCurrentDirectoryNotTheHosts) {

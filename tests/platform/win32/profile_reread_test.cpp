@@ -2,12 +2,14 @@
 // profile functions' back, the way an administrator's editor or another program does, and
 // check that every read still gives what the file holds at that moment.
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -117,6 +119,46 @@ TEST(ProfileRereadTest, ReadersOnManyThreadsSeeOnlyWholeVersions) {
     EXPECT_EQ(torn.load(), 0);
     EXPECT_EQ(ReadS("C:\\busy.ini", "a"), "200");
     EXPECT_EQ(ReadS("C:\\busy.ini", "b"), "200");
+}
+
+// A profile file larger than its limit is neither read nor rewritten: reads give their
+// defaults, writes fail and leave it as it was. At the limit it is read and written.
+TEST(ProfileRereadTest, AFileOverTheSizeLimitIsNeitherReadNorRewritten) {
+    TempPrefix prefix;
+    const std::string path = prefix.Path("drive_c/big.ini");
+    struct Case {
+        std::uintmax_t size;
+        bool used;
+    } cases[] = {{ZENT_PROFILE_FILE_MAX_BYTES + 1u, false}, {ZENT_PROFILE_FILE_MAX_BYTES, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        prefix.WriteFile(path, "[S]\nk=v\n");
+        std::filesystem::resize_file(path, c.size);  // the rest is one line of NULs
+        EXPECT_EQ(ReadS("C:\\big.ini", "k"), c.used ? "v" : "none");
+        EXPECT_EQ(WritePrivateProfileStringA("T", "n", "w", "C:\\big.ini"), c.used ? TRUE : FALSE);
+        EXPECT_EQ(std::filesystem::file_size(path) > c.size, c.used);
+    }
+}
+
+// A write to a FIFO in a profile file's place fails at once instead of waiting for a
+// writer; it runs in a child that a bounded alarm ends if it waits.
+TEST(ProfileRereadTest, AWriteToAFifoInTheFilesPlaceFailsWithoutWaiting) {
+    TempPrefix prefix;
+    const std::string path = prefix.Path("drive_c/pipe.ini");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);
+        ::_exit(WritePrivateProfileStringA("S", "k", "v", "C:\\pipe.ini") == FALSE ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "the write waited until its alarm";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace
