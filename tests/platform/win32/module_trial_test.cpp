@@ -16,7 +16,9 @@ namespace {
 using How = ZentTrialEnd::How;
 using std::chrono::milliseconds;
 
-int* volatile nowhere = nullptr;
+// An address in the first page, which is never mapped: a store there is a real fault, and
+// not the null store a sanitizer build would report and exit on before it happened.
+int* volatile nowhere = reinterpret_cast<int*>(16);
 volatile bool released = false;
 
 TEST(ModuleTrialTest, SaysHowTheWorkEndedAndKeepsWhatItSent) {
@@ -36,7 +38,7 @@ TEST(ModuleTrialTest, SaysHowTheWorkEndedAndKeepsWhatItSent) {
          How::kFinished,
          0,
          {"loaded", "", "answered 0"}},
-        {"writes through a null pointer",
+        {"writes where nothing is mapped",
          [](ZentTrialReport& r) {
              r.Send("calling");
              *nowhere = 1;
