@@ -328,12 +328,19 @@ TEST_F(TruncatedPlugInTest, ProbeRefusesTheFileInBothForms) {
     }
 }
 
-// probe refuses a ZENTIsMyType that is data instead of jumping into it.
+// probe refuses a ZENTIsMyType that is data instead of jumping into it, in both forms.
 TEST_F(CheckTest, ProbeRefusesAProbeThatIsData) {
-    const zent_test::ChildResult r = Zentctl({"probe", ZENT_CHECK_DATA_SYMBOL, "127.0.0.9"});
-    EXPECT_FALSE(r.stopped);
-    EXPECT_EQ(r.exitCode, kNotFit) << r.out << r.err;
-    EXPECT_TRUE(Contains(r.err, "ZENTIsMyType is not a function")) << r.err;
+    const std::vector<std::string> forms[] = {
+        {"probe", ZENT_CHECK_DATA_SYMBOL, "127.0.0.9"},
+        {"probe", ZENT_CHECK_DATA_SYMBOL, "127.0.0.9", "127.0.0.10", "--jobs", "2"},
+    };
+    for (const std::vector<std::string>& form : forms) {
+        SCOPED_TRACE(form.size());
+        const zent_test::ChildResult r = Zentctl(form);
+        EXPECT_FALSE(r.stopped);
+        EXPECT_EQ(r.exitCode, kNotFit) << r.out << r.err;
+        EXPECT_TRUE(Contains(r.err, "ZENTIsMyType is not a function")) << r.err;
+    }
 }
 
 }  // namespace
