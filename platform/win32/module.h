@@ -4,7 +4,8 @@
 // object the g: drive holds at that place, whatever its suffix) and loads it with all
 // symbols resolved and kept local to the module. A name registered with
 // ZentRegisterBuiltinProc (case-insensitive, with or without ".dll") loads without
-// touching the disk. Failures return NULL/FALSE and never crash.
+// touching the disk. Failures return NULL/FALSE and never crash: a file shorter than its
+// own headers say (an interrupted copy) is refused before the loader maps it.
 // Loading and freeing are reference counted like dlopen/dlclose. Thread-safe.
 #pragma once
 
@@ -26,6 +27,15 @@ const char* ZentLastLoadError();
 
 // The exported procedure named `procName`, or NULL.
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+
+// What a module's export is, by the type its own dynamic symbol table gives it: a
+// console that binds a name and calls it needs a function there, and a table of the same
+// name would be jumped into.
+enum class ZentExportKind { kMissing, kFunction, kData };
+
+// The kind of the export `procName` of a loaded module (kMissing where GetProcAddress finds
+// nothing). The procedures of a built-in module are functions.
+ZentExportKind ZentGetExportKind(HMODULE module, LPCSTR procName);
 
 // Copies the host path of the module's file into `fileName`: the running program's own file
 // when `module` is NULL, else the file a LoadLibraryA handle was loaded from. Returns the

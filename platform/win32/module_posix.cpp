@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,8 @@
 
 #include "platform/afx/cstring.h"
 #include "platform/win32/debug.h"
+#include "platform/win32/exec.h"
+#include "platform/win32/module_exports.h"
 #include "platform/win32/path.h"
 
 namespace {
@@ -89,6 +92,15 @@ static HMODULE LoadHostPath(const std::string& host, const char* name) {
         target = real;
         std::free(real);
     }
+    // The loader maps the file as its headers describe it; pages past the end of a file cut
+    // short would fault the whole process on first touch instead of failing the load.
+    if (std::string incomplete; !ZentModuleFileComplete(target, &incomplete)) {
+        SetLoadError(incomplete);
+        CString msg;
+        msg.Format("LoadLibraryA: cannot load %s: %s\n", name, incomplete.c_str());
+        OutputDebugStringA(msg);
+        return nullptr;
+    }
     void* handle = ::dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = ::dlerror();
@@ -152,6 +164,35 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
         return nullptr;  // not a handle we gave out (or already freed)
     }
     return reinterpret_cast<FARPROC>(::dlsym(reinterpret_cast<void*>(module), procName));
+}
+
+ZentExportKind ZentGetExportKind(HMODULE module, LPCSTR procName) {
+    const FARPROC proc = GetProcAddress(module, procName);
+    if (proc == nullptr) {
+        return ZentExportKind::kMissing;
+    }
+    {
+        Registry& r = Modules();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (r.builtins.count(module)) {
+            return ZentExportKind::kFunction;
+        }
+    }
+    void* address = reinterpret_cast<void*>(proc);
+    Dl_info info{};
+    void* entry = nullptr;  // the symbol table entry, as dladdr1 hands it over
+    if (::dladdr1(address, &info, &entry, RTLD_DL_SYMENT) != 0 && entry != nullptr &&
+        info.dli_sname != nullptr && std::strcmp(info.dli_sname, procName) == 0 &&
+        info.dli_saddr == address) {
+        const auto* symbol = static_cast<const ElfW(Sym)*>(entry);
+        // The type is the low four bits of st_info in either class.
+        const unsigned char type = ELF64_ST_TYPE(symbol->st_info);
+        return type == STT_FUNC || type == STT_GNU_IFUNC ? ZentExportKind::kFunction
+                                                         : ZentExportKind::kData;
+    }
+    // Found under another name at that address (an alias, an indirect function's
+    // implementation): executable memory is as close as the table gets.
+    return IsBadCodePtr(proc) ? ZentExportKind::kData : ZentExportKind::kFunction;
 }
 
 BOOL FreeLibrary(HMODULE module) {

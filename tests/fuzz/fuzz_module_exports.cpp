@@ -1,5 +1,6 @@
-// The reader of a module file's exported names: the file comes from whoever built the
-// plug-in, so every offset and size in it is untrusted.
+// The reader of a module file's exported names and the check of its length against its
+// headers: the file comes from whoever built the plug-in, so every offset and size in it
+// is untrusted.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } else if (error.empty() || !exports.empty()) {
         __builtin_trap();  // a refusal always says why and lists nothing
+    }
+    // The length check the loader makes first reads the same untrusted headers.
+    std::string incomplete;
+    if (!ZentModuleImageComplete(image, &incomplete) &&
+        incomplete.rfind("not a complete shared object: ", 0) != 0) {
+        __builtin_trap();  // an incomplete image is refused with its two lengths
     }
     return 0;
 }

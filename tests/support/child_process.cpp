@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -120,8 +121,37 @@ std::string BuiltProgram(const std::string& name) {
     return std::string(ZENT_BINARY_DIR) + "/bin/" + name;
 }
 
-ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& scratchDir, const std::map<std::string, std::string>& env) {
+namespace {
+
+// Waits for the child for at most `limit` (forever when `limit` is negative); a child
+// still running then is killed. Its exit code, or -1 when it did not exit normally.
+int WaitChildWithin(pid_t pid, std::chrono::milliseconds limit, bool* stopped) {
+    if (limit.count() < 0) {
+        return WaitChild(pid);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (ended < 0 && errno != EINTR) {
+            return -1;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            *stopped = true;
+            WaitChild(pid);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+ChildResult RunChildCollecting(std::chrono::milliseconds limit, const std::string& program,
+                               const std::vector<std::string>& args, const std::string& scratchDir,
+                               const std::map<std::string, std::string>& env) {
     static std::atomic<int> serial{0};
     const std::string tag =
         scratchDir + "/child" + std::to_string(getpid()) + "_" + std::to_string(++serial);
@@ -137,12 +167,25 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
         throw std::runtime_error(error);
     }
     ChildResult result;
-    result.exitCode = WaitChild(pid);
+    result.exitCode = WaitChildWithin(pid, limit, &result.stopped);
     result.out = Slurp(launch.outPath);
     result.err = Slurp(launch.errPath);
     std::remove(launch.outPath.c_str());
     std::remove(launch.errPath.c_str());
     return result;
+}
+
+}  // namespace
+
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& scratchDir, const std::map<std::string, std::string>& env) {
+    return RunChildCollecting(std::chrono::milliseconds(-1), program, args, scratchDir, env);
+}
+
+ChildResult RunChildWithin(std::chrono::milliseconds limit, const std::string& program,
+                           const std::vector<std::string>& args, const std::string& scratchDir,
+                           const std::map<std::string, std::string>& env) {
+    return RunChildCollecting(limit, program, args, scratchDir, env);
 }
 
 }  // namespace zent_test

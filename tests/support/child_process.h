@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,9 +35,10 @@ pid_t StartChild(const ChildLaunch& launch, std::string* error);
 int WaitChild(pid_t pid);
 
 struct ChildResult {
-    int exitCode = -1;  // -1 when the child did not exit normally
-    std::string out;    // standard output
-    std::string err;    // standard error
+    int exitCode = -1;     // -1 when the child did not exit normally
+    std::string out;       // standard output
+    std::string err;       // standard error
+    bool stopped = false;  // killed by RunChildWithin because it ran out of time
 };
 
 // Runs `program` with `args` (argv[1..]) and waits for it. The child inherits this
@@ -46,6 +48,12 @@ struct ChildResult {
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const std::string& scratchDir,
                      const std::map<std::string, std::string>& env = {});
+
+// As RunChild, for a program that might never end: a child still running after `limit` is
+// killed (SIGKILL), and its result says so.
+ChildResult RunChildWithin(std::chrono::milliseconds limit, const std::string& program,
+                           const std::vector<std::string>& args, const std::string& scratchDir,
+                           const std::map<std::string, std::string>& env = {});
 
 // The host path of a program built into build/bin.
 std::string BuiltProgram(const std::string& name);

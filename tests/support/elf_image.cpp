@@ -100,6 +100,23 @@ std::string Image(unsigned char (*info)(unsigned char, unsigned char)) {
     return image;
 }
 
+template <typename Ehdr, typename Phdr>
+std::string WithSegment(std::string image, std::uint64_t beyondEnd) {
+    Ehdr header;
+    std::memcpy(&header, image.data(), sizeof header);
+    header.e_phoff = image.size();
+    header.e_phentsize = sizeof(Phdr);
+    header.e_phnum = 1;
+    std::memcpy(image.data(), &header, sizeof header);
+    Phdr load{};
+    load.p_type = PT_LOAD;
+    load.p_flags = PF_R;
+    load.p_filesz = static_cast<decltype(load.p_filesz)>(image.size() + sizeof(Phdr) + beyondEnd);
+    load.p_memsz = load.p_filesz;
+    Put(image, load);
+    return image;
+}
+
 unsigned char Info64(unsigned char bind, unsigned char type) {
     return ELF64_ST_INFO(bind, type);
 }
@@ -113,6 +130,11 @@ unsigned char Info32(unsigned char bind, unsigned char type) {
 std::string ElfImageWithSymbols(bool elf64) {
     return elf64 ? Image<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym, ELFCLASS64>(&Info64)
                  : Image<Elf32_Ehdr, Elf32_Shdr, Elf32_Sym, ELFCLASS32>(&Info32);
+}
+
+std::string ElfImageWithSegment(bool elf64, std::uint64_t beyondEnd) {
+    return elf64 ? WithSegment<Elf64_Ehdr, Elf64_Phdr>(ElfImageWithSymbols(true), beyondEnd)
+                 : WithSegment<Elf32_Ehdr, Elf32_Phdr>(ElfImageWithSymbols(false), beyondEnd);
 }
 
 }  // namespace zent_test

@@ -3,6 +3,7 @@
 // enough to load.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace zent_test {
@@ -11,5 +12,9 @@ namespace zent_test {
 // (global function, a C++ name), table (weak, protected object), imported (undefined),
 // hidden (hidden visibility) and local (local binding). elf64 false gives the 32-bit class.
 std::string ElfImageWithSymbols(bool elf64);
+
+// The same image with a program header table at its end, holding one loadable segment that
+// covers the whole file and `beyondEnd` bytes more (0: exactly the file).
+std::string ElfImageWithSegment(bool elf64, std::uint64_t beyondEnd);
 
 }  // namespace zent_test

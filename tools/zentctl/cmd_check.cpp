@@ -11,6 +11,7 @@
 
 #include "platform/win32/module.h"
 #include "platform/win32/module_exports.h"
+#include "platform/win32/module_trial.h"
 #include "platform/win32/path.h"
 #include "plugins/common/probe_request.h"
 #include "plugins/common/server_probe_info.h"
@@ -25,7 +26,7 @@ namespace zentctl {
 
 const char kCheckHelp[] =
     "Usage: zentctl [--prefix DIR] check PLUGIN [HOST] [--community C] [--timeout S]\n"
-    "                                    [--retries N]\n"
+    "                                    [--retries N] [--limit S]\n"
     "\n"
     "Checks a probe plug-in before it ships: loads PLUGIN as the console does and says\n"
     "whether it loads (with the loader's reason when it does not, e.g. a library it needs\n"
@@ -36,6 +37,8 @@ const char kCheckHelp[] =
     "for gtypetessa and gtypeorvik the kit's own copy of the decision then asks the agent\n"
     "again and says how the answer was reached (the second ORVIK question writes no\n"
     "trace). PLUGIN is a host path (starting with '/') or a Windows path in the prefix.\n"
+    "The plug-in is loaded and called in a process of its own: one that crashes, never\n"
+    "returns or ends the process is not fit to ship, and check says so.\n"
     "\n"
     "Options:\n"
     "  --community C  community for reads in the server record (default public)\n"
@@ -44,6 +47,10 @@ const char kCheckHelp[] =
     "                 own call always uses its built-in settings\n"
     "  --retries N    sends after the first for the second question, 0 to 10 (default:\n"
     "                 the plug-in's own, 3 for gtypetessa, 1 for gtypeorvik)\n"
+    "  --limit S      seconds the plug-in may take to load, and again to answer the call,\n"
+    "                 1 to 3600 (default 120: three times the longest unanswered question\n"
+    "                 of the kit's plug-ins, 4 sends of 10 s); a plug-in still busy then\n"
+    "                 is stopped and not fit to ship\n"
     "\n"
     "Exit status: 0 the plug-in is fit to ship (it loads, exports ZENTIsMyType and, with\n"
     "HOST, answers 0, 1 or 2); 5 it is not (see the output); 2 usage error.\n";
@@ -86,12 +93,139 @@ const ZentModuleExport* DecoratedProbe(const std::vector<ZentModuleExport>& expo
     return nullptr;
 }
 
+// How long the plug-in may take to load, and again to answer: three times the longest
+// question the kit's plug-ins leave unanswered (TESSA: 4 sends of 10 s), so that a slow
+// agent never makes a sound plug-in look stuck.
+constexpr int kDefaultLimitSeconds = 120;
+constexpr int kMostLimitSeconds = 3600;
+
 struct Settings {
     int timeout = 0;
     int retries = 0;
+    int limit = kDefaultLimitSeconds;
     bool timeoutGiven = false;
     bool retriesGiven = false;
+    bool limitGiven = false;
 };
+
+// What the load and the call, tried in a process of their own, came to.
+struct Trial {
+    bool loadEnded = false;  // the load returned, with or without a module
+    bool loaded = false;
+    std::string loadError;
+    ZentExportKind probeKind = ZentExportKind::kMissing;
+    bool answered = false;
+    std::int32_t answer = 0;
+    long long answerUs = 0;
+    ZentTrialEnd end;
+};
+
+// The records the trial's child sends: one when the load returned, one when the call did.
+constexpr char kLoadedRecord = 'L';
+constexpr char kNotLoadedRecord = 'N';
+constexpr char kAnsweredRecord = 'A';
+
+char KindLetter(ZentExportKind kind) {
+    return kind == ZentExportKind::kFunction ? 'f' : kind == ZentExportKind::kData ? 'd' : 'm';
+}
+
+ZentExportKind KindOfLetter(char letter) {
+    return letter == 'f'   ? ZentExportKind::kFunction
+           : letter == 'd' ? ZentExportKind::kData
+                           : ZentExportKind::kMissing;
+}
+
+// Loads the plug-in as the console does and, with a host, calls ZENTIsMyType once, in a
+// child process, telling this one how far it got.
+Trial TryPlugIn(const std::string& pluginPath, bool hostPath, ServerProbeInfo* info, bool withHost,
+                int limitSeconds) {
+    const auto work = [&](ZentTrialReport& report) {
+        const HMODULE module =
+            hostPath ? ZentLoadHostLibrary(pluginPath.c_str()) : LoadLibraryA(pluginPath.c_str());
+        if (module == nullptr) {
+            report.Send(std::string(1, kNotLoadedRecord) + ZentLastLoadError());
+            return;
+        }
+        const ZentExportKind kind = ZentGetExportKind(module, "ZENTIsMyType");
+        report.Send(std::string(1, kLoadedRecord) + KindLetter(kind));
+        if (withHost && kind == ZentExportKind::kFunction) {
+            const FARPROC proc = GetProcAddress(module, "ZENTIsMyType");
+            const auto probe =
+                reinterpret_cast<ZENTIsMyTypeProc>(reinterpret_cast<void (*)()>(proc));
+            const auto start = std::chrono::steady_clock::now();
+            const std::int32_t answer = probe(info);
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed);
+            report.Send(std::string(1, kAnsweredRecord) + std::to_string(answer) + " " +
+                        std::to_string(us.count()));
+        }
+        FreeLibrary(module);
+    };
+    std::cout.flush();
+    Trial trial;
+    trial.end = ZentRunTrial(work, static_cast<DWORD>(limitSeconds) * 1000);
+    for (const std::string& record : trial.end.records) {
+        if (record.empty()) {
+            continue;
+        }
+        const std::string body = record.substr(1);
+        switch (record[0]) {
+            case kNotLoadedRecord:
+                trial.loadEnded = true;
+                trial.loadError = body;
+                break;
+            case kLoadedRecord:
+                trial.loadEnded = trial.loaded = true;
+                trial.probeKind = KindOfLetter(body.empty() ? 'm' : body[0]);
+                break;
+            case kAnsweredRecord: {
+                std::istringstream fields(body);
+                trial.answered = static_cast<bool>(fields >> trial.answer >> trial.answerUs);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return trial;
+}
+
+// How the trial's process ended early, for the step it was in ("while loading").
+std::string HowItEnded(const ZentTrialEnd& end, const std::string& step, int limitSeconds) {
+    switch (end.how) {
+        case ZentTrialEnd::How::kSignalled:
+            return "it crashed " + step + ": signal " + ZentSignalName(end.code) + " (" +
+                   ZentSignalDescription(end.code) + ")";
+        case ZentTrialEnd::How::kExited:
+            return "it ended the process " + step + " (exit status " + std::to_string(end.code) +
+                   ")";
+        case ZentTrialEnd::How::kTimedOut:
+            return "it did not end " + step + " within " + std::to_string(limitSeconds) +
+                   " s (stopped)";
+        case ZentTrialEnd::How::kNotStarted:
+            return "it could not be tried: " + end.error;
+        case ZentTrialEnd::How::kFinished:
+            break;
+    }
+    return "it stopped " + step + " for no known reason";
+}
+
+// The same, short, for the verdict line.
+std::string WhyUnfit(const ZentTrialEnd& end, const std::string& what, int limitSeconds) {
+    switch (end.how) {
+        case ZentTrialEnd::How::kSignalled:
+            return what + " crashed with signal " + ZentSignalName(end.code);
+        case ZentTrialEnd::How::kExited:
+            return what + " ended the process (exit status " + std::to_string(end.code) + ")";
+        case ZentTrialEnd::How::kTimedOut:
+            return what + " did not end within " + std::to_string(limitSeconds) + " s";
+        case ZentTrialEnd::How::kNotStarted:
+            return "it could not be tried: " + end.error;
+        case ZentTrialEnd::How::kFinished:
+            break;
+    }
+    return what + " stopped for no known reason";
+}
 
 // How the kit's own decision answers now, for the plug-ins whose decision the kit has.
 bool KitReason(const std::string& pluginPath, const ServerProbeInfo& info, const Settings& given,
@@ -125,17 +259,19 @@ int RunCheck(const CommandLine& line) {
     Settings settings;
     const struct {
         const char* name;
+        int low;
         int high;
         int* target;
         bool* given;
-    } numbers[] = {{"--timeout", 60, &settings.timeout, &settings.timeoutGiven},
-                   {"--retries", 10, &settings.retries, &settings.retriesGiven}};
+    } numbers[] = {{"--timeout", 1, 60, &settings.timeout, &settings.timeoutGiven},
+                   {"--retries", 0, 10, &settings.retries, &settings.retriesGiven},
+                   {"--limit", 1, kMostLimitSeconds, &settings.limit, &settings.limitGiven}};
     for (const auto& number : numbers) {
         const auto it = line.options.find(number.name);
         if (it == line.options.end()) {
             continue;
         }
-        const int low = number.target == &settings.timeout ? 1 : 0;
+        const int low = number.low;
         if (!ParseBounded(it->second, low, number.high, number.target)) {
             Complain(std::string(number.name) + " needs a whole number from " +
                      std::to_string(low) + " to " + std::to_string(number.high) + ", not '" +
@@ -169,29 +305,36 @@ int RunCheck(const CommandLine& line) {
     }
     std::cout << "\n";
 
-    const HMODULE module =
-        hostPath ? ZentLoadHostLibrary(pluginPath.c_str()) : LoadLibraryA(pluginPath.c_str());
-    if (module != nullptr) {
-        std::cout << "loads: yes\n";
-    } else {
-        std::cout << "loads: no: " << Printable(ZentLastLoadError()) << "\n";
-        unfit.push_back("it does not load");
-    }
-
     std::vector<ZentModuleExport> exports;
     std::string exportsError;
     const bool listed = !file.empty() && ZentReadModuleExports(file, &exports, &exportsError);
-    bool plainProbe = false;
-    if (module != nullptr) {
-        plainProbe = GetProcAddress(module, "ZENTIsMyType") != nullptr;
-    } else if (listed) {
+
+    const Trial trial = TryPlugIn(pluginPath, hostPath, &info, withHost, settings.limit);
+    if (trial.loaded) {
+        std::cout << "loads: yes\n";
+    } else {
+        const std::string why = trial.loadEnded
+                                    ? trial.loadError
+                                    : HowItEnded(trial.end, "while loading", settings.limit);
+        std::cout << "loads: no: " << Printable(why) << "\n";
+        unfit.push_back("it does not load");
+    }
+
+    // Loaded, the module says what its export is; otherwise its file does, if it can be read.
+    ZentExportKind probeKind = trial.probeKind;
+    if (!trial.loaded && listed) {
         for (const ZentModuleExport& e : exports) {
-            plainProbe = plainProbe || e.name == "ZENTIsMyType";
+            if (e.name == "ZENTIsMyType") {
+                probeKind = e.function ? ZentExportKind::kFunction : ZentExportKind::kData;
+            }
         }
     }
-    if (plainProbe) {
+    if (probeKind == ZentExportKind::kFunction) {
         std::cout << "ZENTIsMyType: exported by its plain name\n";
-    } else if (module == nullptr && !listed) {
+    } else if (probeKind == ZentExportKind::kData) {
+        std::cout << "ZENTIsMyType: exported by its plain name, but as data, not as a function\n";
+        unfit.push_back("ZENTIsMyType is not a function");
+    } else if (!trial.loaded && !listed) {
         std::cout << "ZENTIsMyType: unknown (the file can neither be loaded nor read)\n";
     } else {
         std::cout << "ZENTIsMyType: not exported by its plain name";
@@ -224,15 +367,11 @@ int RunCheck(const CommandLine& line) {
         }
     }
 
-    if (withHost && module != nullptr && plainProbe) {
-        const FARPROC proc = GetProcAddress(module, "ZENTIsMyType");
-        const auto probe = reinterpret_cast<ZENTIsMyTypeProc>(reinterpret_cast<void (*)()>(proc));
-        const auto start = std::chrono::steady_clock::now();
-        const std::int32_t answer = probe(&info);
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
+    const bool called = withHost && trial.loaded && probeKind == ZentExportKind::kFunction;
+    if (called && trial.answered) {
+        const std::int32_t answer = trial.answer;
         std::ostringstream seconds;
-        seconds << std::fixed << std::setprecision(3) << static_cast<double>(us) / 1e6;
+        seconds << std::fixed << std::setprecision(3) << static_cast<double>(trial.answerUs) / 1e6;
         std::cout << "call: " << Printable(line.arguments[1]) << ": " << AnswerText(answer)
                   << " (answered " << answer << " in " << seconds.str() << " s)\n";
         if (answer != ZENT_YES && answer != ZENT_NO && answer != ZENT_ERROR) {
@@ -245,13 +384,32 @@ int RunCheck(const CommandLine& line) {
             }
             std::cout << "\n";
         }
+    } else if (called) {
+        const ZentTrialEnd& end = trial.end;
+        std::cout << "call: " << Printable(line.arguments[1]) << ": ";
+        if (end.how == ZentTrialEnd::How::kSignalled) {
+            std::cout << "crashed: signal " << ZentSignalName(end.code) << " ("
+                      << ZentSignalDescription(end.code) << ")\n";
+        } else if (end.how == ZentTrialEnd::How::kTimedOut) {
+            std::cout << "no answer within " << settings.limit << " s (stopped)\n";
+        } else {
+            std::cout << Printable(HowItEnded(end, "during the call", settings.limit)) << "\n";
+        }
+        unfit.push_back(WhyUnfit(end, "the call", settings.limit));
     } else if (withHost) {
-        std::cout << "call: not made (no ZENTIsMyType to call)\n";
+        std::cout << "call: not made ("
+                  << (!trial.loaded                        ? "it does not load"
+                      : probeKind == ZentExportKind::kData ? "ZENTIsMyType is not a function"
+                                                           : "no ZENTIsMyType to call")
+                  << ")\n";
     }
-    // Timers the plug-in left with the thread may come due while the second question
-    // waits, so the plug-in stays loaded until here.
-    if (module != nullptr) {
-        FreeLibrary(module);
+    // Loaded and done with, the plug-in must also let go: a crash or a hang when it is
+    // freed would take the console down when it unloads it.
+    if (trial.loaded && (!called || trial.answered) &&
+        trial.end.how != ZentTrialEnd::How::kFinished) {
+        const std::string why = WhyUnfit(trial.end, "unloading it", settings.limit);
+        std::cout << "unload: " << Printable(why) << "\n";
+        unfit.push_back(why);
     }
 
     if (unfit.empty()) {

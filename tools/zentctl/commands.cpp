@@ -58,7 +58,7 @@ const std::vector<Command>& Commands() {
         {"check",
          "check that a probe plug-in loads, exports ZENTIsMyType and answers",
          kCheckHelp,
-         {{"--community", true}, {"--timeout", true}, {"--retries", true}},
+         {{"--community", true}, {"--timeout", true}, {"--retries", true}, {"--limit", true}},
          RunCheck},
     };
     return commands;

@@ -44,7 +44,7 @@ bool LoadProbePlugin(const std::string& path, HMODULE& module, ZENTIsMyTypeProc&
     module =
         path.rfind('/', 0) == 0 ? ZentLoadHostLibrary(path.c_str()) : LoadLibraryA(path.c_str());
     if (module == nullptr) {
-        Complain("cannot load the plug-in " + path);
+        Complain("cannot load the plug-in " + path + ": " + ZentLastLoadError());
         return false;
     }
     // FARPROC stands for any procedure; the detour through a plain function pointer type
@@ -52,6 +52,14 @@ bool LoadProbePlugin(const std::string& path, HMODULE& module, ZENTIsMyTypeProc&
     const FARPROC proc = GetProcAddress(module, "ZENTIsMyType");
     if (proc == nullptr) {
         Complain("the plug-in " + path + " does not export ZENTIsMyType");
+        FreeLibrary(module);
+        module = nullptr;
+        return false;
+    }
+    // A table under the name would be jumped into, and the process would die of it.
+    if (ZentGetExportKind(module, "ZENTIsMyType") != ZentExportKind::kFunction) {
+        Complain("the plug-in " + path +
+                 " exports ZENTIsMyType as data: ZENTIsMyType is not a function");
         FreeLibrary(module);
         module = nullptr;
         return false;

@@ -25,7 +25,9 @@ bool FillSlot(char* slot, std::size_t width, const std::string& text);
 
 // Loads the plug-in and finds its ZENTIsMyType. A path starting with '/' is a host path
 // given on this command line; anything else is a Windows path, which the platform never
-// lets out of the prefix. On failure says why on standard error and returns false.
+// lets out of the prefix. A file cut short is refused before it is mapped, and a
+// ZENTIsMyType that is data is refused rather than called. On failure says why on standard
+// error and returns false.
 bool LoadProbePlugin(const std::string& path, HMODULE& module, ZENTIsMyTypeProc& probe);
 
 }  // namespace zentctl

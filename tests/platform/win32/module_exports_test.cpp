@@ -2,7 +2,11 @@
 // failed load.
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -146,6 +150,67 @@ TEST(ModuleExportsTest, TheLastLoadErrorSaysWhyForTheCallingThread) {
     ASSERT_NE(module, nullptr);
     EXPECT_STREQ(ZentLastLoadError(), "");
     FreeLibrary(module);
+}
+
+// A file shorter than its own headers say is incomplete, whether read from the disk (the
+// headers only) or held in memory, and the reason gives both lengths.
+TEST(ModuleExportsTest, AFileShorterThanItsHeadersIsIncomplete) {
+    zent_test::TempPrefix prefix;
+    const std::string module = ReadFile(ZENT_TEST_MODULE);
+    ASSERT_GT(module.size(), 4096u);
+    std::string wrapped = zent_test::ElfImageWithSymbols(true);
+    {
+        // A program header table placed where its end would wrap around.
+        Elf64_Ehdr header;
+        std::memcpy(&header, wrapped.data(), sizeof header);
+        header.e_phoff = UINT64_MAX - 8;
+        header.e_phentsize = sizeof(Elf64_Phdr);
+        header.e_phnum = 2;
+        std::memcpy(wrapped.data(), &header, sizeof header);
+    }
+    // A cut module needs what the whole one holds: its section table ends the file.
+    const std::string whole = std::to_string(module.size());
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string needs;  // the length the reason names; empty when complete
+    } cases[] = {
+        {"the whole module", module, ""},
+        {"a module cut after 1000 bytes", module.substr(0, 1000), whole},
+        {"a module cut in half", module.substr(0, module.size() / 2), whole},
+        {"a module without its last byte", module.substr(0, module.size() - 1), whole},
+        {"a module header only", module.substr(0, 64), whole},
+        {"a module header cut", module.substr(0, 40), "64"},
+        {"a segment that fits", zent_test::ElfImageWithSegment(true, 0), ""},
+        {"a segment 100 bytes past the end", zent_test::ElfImageWithSegment(true, 100),
+         std::to_string(zent_test::ElfImageWithSegment(true, 0).size() + 100)},
+        {"a 32-bit segment that fits", zent_test::ElfImageWithSegment(false, 0), ""},
+        {"a 32-bit segment past the end", zent_test::ElfImageWithSegment(false, 1),
+         std::to_string(zent_test::ElfImageWithSegment(false, 0).size() + 1)},
+        {"a program table whose end wraps around", wrapped, std::to_string(UINT64_MAX)},
+        {"text", "this is not a shared object", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = prefix.Path("module-" + std::to_string(&c - cases));
+        prefix.WriteFile(path, c.bytes);
+        std::string fromFile;
+        std::string fromImage;
+        const bool fileComplete = ZentModuleFileComplete(path, &fromFile);
+        const bool imageComplete = ZentModuleImageComplete(c.bytes, &fromImage);
+        EXPECT_EQ(fileComplete, c.needs.empty()) << fromFile;
+        EXPECT_EQ(imageComplete, c.needs.empty()) << fromImage;
+        if (!c.needs.empty()) {
+            const std::string reason = "not a complete shared object: the file has " +
+                                       std::to_string(c.bytes.size()) +
+                                       " bytes, its headers need " + c.needs;
+            EXPECT_EQ(fromFile, reason);
+            EXPECT_EQ(fromImage, reason);
+        }
+    }
+    std::string error;
+    EXPECT_FALSE(ZentModuleFileComplete(prefix.Path("missing.so"), &error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
 }
 
 }  // namespace

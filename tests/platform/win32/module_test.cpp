@@ -1,6 +1,8 @@
 #include "platform/win32/module.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -142,6 +144,65 @@ TEST(ModuleTest, FileNameOfTheProgramAndOfLoadedModules) {
     EXPECT_EQ(GetModuleFileNameA(LoadLibraryA("zentname32"), name, sizeof name), 0u);
     EXPECT_EQ(GetModuleFileNameA(nullptr, nullptr, 10), 0u);
     EXPECT_EQ(GetModuleFileNameA(nullptr, name, 0), 0u);
+}
+
+// A module file cut short (an interrupted copy) is refused with its reason instead of
+// being mapped and faulting the process when the loader touches what is missing.
+TEST(ModuleTest, AFileCutShortIsRefusedWithItsReason) {
+    TempPrefix prefix;
+    std::ifstream in(ZENT_TEST_MODULE, std::ios::binary);
+    const std::string module((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    ASSERT_GT(module.size(), 8192u);
+    prefix.MakeDir("gdrive");
+    prefix.LinkDrive('g', prefix.Path("gdrive"));
+    for (const std::size_t cut :
+         {std::size_t{1000}, std::size_t{4096}, module.size() / 2, module.size() - 1}) {
+        SCOPED_TRACE(cut);
+        const std::string name = "cut" + std::to_string(cut) + ".dll";
+        prefix.WriteFile(prefix.Path("gdrive/" + name), module.substr(0, cut));
+        const std::string reason = "not a complete shared object: the file has " +
+                                   std::to_string(cut) + " bytes, its headers need " +
+                                   std::to_string(module.size());
+        EXPECT_EQ(ZentLoadHostLibrary(prefix.Path("gdrive/" + name).c_str()), nullptr);
+        EXPECT_EQ(ZentLastLoadError(), reason);
+        DebugCapture capture;
+        EXPECT_EQ(LoadLibraryA(("g:\\" + name).c_str()), nullptr);
+        EXPECT_EQ(ZentLastLoadError(), reason);
+        EXPECT_NE(capture.Text().find(reason), std::string::npos) << capture.Text();
+    }
+    // The whole file still loads.
+    HMODULE whole = ZentLoadHostLibrary(ZENT_TEST_MODULE);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_STREQ(ZentLastLoadError(), "");
+    EXPECT_TRUE(FreeLibrary(whole));
+}
+
+// What an export is, as the module's own symbol table gives it.
+TEST(ModuleTest, TellsAFunctionExportFromData) {
+    TempPrefix prefix;
+    HMODULE module = ZentLoadHostLibrary(ZENT_DATA_EXPORT_MODULE);
+    ASSERT_NE(module, nullptr);
+    struct Case {
+        const char* name;
+        ZentExportKind kind;
+    } cases[] = {
+        {"ZentDataExportFunction", ZentExportKind::kFunction},
+        {"ZentDataExportTable", ZentExportKind::kData},
+        {"ZentDataExportConstant", ZentExportKind::kData},
+        {"ZentDataExportMissing", ZentExportKind::kMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZentGetExportKind(module, c.name), c.kind);
+    }
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(ZentGetExportKind(module, "ZentDataExportFunction"), ZentExportKind::kMissing)
+        << "a freed handle has no exports";
+
+    ZentRegisterBuiltinProc("zentkind32", "proc", &OtherProc);
+    EXPECT_EQ(ZentGetExportKind(LoadLibraryA("zentkind32"), "proc"), ZentExportKind::kFunction);
+    EXPECT_EQ(ZentGetExportKind(LoadLibraryA("zentkind32"), "other"), ZentExportKind::kMissing);
 }
 
 }  // namespace

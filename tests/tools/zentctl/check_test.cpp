@@ -1,10 +1,14 @@
 // zentctl check run as a child process: the kit's plug-ins against recorded agents
 // replayed by snmpsimd, and small plug-ins with the faults an integrator must see before
 // shipping one (a missing library, a probe under a C++ name, extra exports, an answer
-// outside 0..2).
+// outside 0..2, a probe that crashes, never returns or is data, a start-up that ends the
+// process, a file cut short).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +48,14 @@ class CheckTest : public ::testing::Test {
         args.insert(args.begin(), "check");
         return zent_test::RunChild(zent_test::BuiltProgram("zentctl"), args, prefix_.Root(),
                                    {{"ZENT_PREFIX", prefix_.Root()}});
+    }
+
+    // zentctl itself, for a plug-in that may take it down or hold it forever: stopped when it
+    // has not ended within a minute.
+    zent_test::ChildResult Zentctl(const std::vector<std::string>& args) {
+        return zent_test::RunChildWithin(std::chrono::seconds(60),
+                                         zent_test::BuiltProgram("zentctl"), args, prefix_.Root(),
+                                         {{"ZENT_PREFIX", prefix_.Root()}});
     }
 
     zent_test::TempPrefix prefix_;
@@ -198,6 +210,136 @@ TEST_F(CheckTest, RefusesWhatIsNotAPlugInAndBadUsage) {
         EXPECT_EQ(r.exitCode, kUsage) << r.out << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(Contains(r.err, "zentctl: ")) << r.err;
+    }
+}
+
+// Each faulty plug-in is judged not fit, with the reason, instead of taking check down,
+// holding it, or passing as fit; the load and the call run in a child process of check.
+TEST_F(CheckTest, FaultyPlugInsAreNotFitAndSayWhy) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<const char*> lines;
+    } cases[] = {
+        {"a probe that crashes",
+         {ZENT_CHECK_CRASHING, "any-host", "--limit", "5"},
+         {"loads: yes\n", "ZENTIsMyType: exported by its plain name\n",
+          "call: any-host: crashed: signal SIGSEGV (",
+          "verdict: not fit to ship: the call crashed with signal SIGSEGV\n"}},
+        {"a probe that never returns",
+         {ZENT_CHECK_LOOPING, "any-host", "--limit", "2"},
+         {"loads: yes\n", "call: any-host: no answer within 2 s (stopped)\n",
+          "verdict: not fit to ship: the call did not end within 2 s\n"}},
+        {"a start-up that ends the process",
+         {ZENT_CHECK_EXITING},
+         {"loads: no: it ended the process while loading (exit status 0)\n",
+          "ZENTIsMyType: exported by its plain name\n",
+          "verdict: not fit to ship: it does not load\n"}},
+        {"a start-up that ends the process, with a host",
+         {ZENT_CHECK_EXITING, "any-host"},
+         {"loads: no: it ended the process while loading (exit status 0)\n",
+          "call: not made (it does not load)\n", "verdict: not fit to ship: it does not load\n"}},
+        {"a probe that is data, without a host",
+         {ZENT_CHECK_DATA_SYMBOL},
+         {"ZENTIsMyType: exported by its plain name, but as data, not as a function\n",
+          "verdict: not fit to ship: ZENTIsMyType is not a function\n"}},
+        {"a probe that is data",
+         {ZENT_CHECK_DATA_SYMBOL, "any-host"},
+         {"loads: yes\n",
+          "ZENTIsMyType: exported by its plain name, but as data, not as a function\n",
+          "call: not made (ZENTIsMyType is not a function)\n",
+          "verdict: not fit to ship: ZENTIsMyType is not a function\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "check");
+        const zent_test::ChildResult r = Zentctl(args);
+        EXPECT_FALSE(r.stopped) << "check did not end within a minute";
+        EXPECT_EQ(r.exitCode, kNotFit) << r.out << r.err;
+        for (const char* line : c.lines) {
+            EXPECT_TRUE(Contains(r.out, line)) << "missing: " << line << "\n" << r.out;
+        }
+    }
+}
+
+// The time limit is a whole number of seconds within bounds.
+TEST_F(CheckTest, TheTimeLimitIsChecked) {
+    for (const char* limit : {"0", "3601", "soon", ""}) {
+        SCOPED_TRACE(limit);
+        const zent_test::ChildResult r = Check({ZENT_CHECK_EXTRA, "--limit", limit});
+        EXPECT_EQ(r.exitCode, kUsage) << r.out << r.err;
+        EXPECT_TRUE(Contains(r.err, "--limit")) << r.err;
+    }
+}
+
+// A real plug-in cut short, as an interrupted copy leaves it, at several lengths.
+class TruncatedPlugInTest : public CheckTest {
+  protected:
+    // The kit's TESSA plug-in cut to its first `length` bytes.
+    std::string CutPlugIn(std::size_t length) {
+        std::ifstream in(ZENT_TESSA_PLUGIN, std::ios::binary);
+        const std::string whole((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        EXPECT_GT(whole.size(), length);
+        const std::string path = prefix_.Path("cut-" + std::to_string(length) + ".so");
+        prefix_.WriteFile(path, whole.substr(0, length));
+        return path;
+    }
+
+    std::string HostList() {
+        const std::string path = prefix_.Path("hosts.txt");
+        prefix_.WriteFile(path, "127.0.0.9\n");
+        return path;
+    }
+
+    static constexpr std::size_t kCuts[] = {1000, 4096, 10000, 40000, 100000};
+};
+
+TEST_F(TruncatedPlugInTest, CheckSaysTheFileIsIncomplete) {
+    for (const std::size_t cut : kCuts) {
+        SCOPED_TRACE(cut);
+        const zent_test::ChildResult r = Zentctl({"check", CutPlugIn(cut), "any-host"});
+        EXPECT_FALSE(r.stopped);
+        EXPECT_EQ(r.exitCode, kNotFit) << r.out << r.err;
+        EXPECT_TRUE(Contains(r.out, "loads: no: not a complete shared object: the file has " +
+                                        std::to_string(cut) + " bytes, its headers need "))
+            << r.out;
+        EXPECT_TRUE(Contains(r.out, "verdict: not fit to ship: it does not load\n")) << r.out;
+    }
+}
+
+// probe refuses the same files with the same reason, in both forms, before any host is asked.
+TEST_F(TruncatedPlugInTest, ProbeRefusesTheFileInBothForms) {
+    for (const std::size_t cut : kCuts) {
+        SCOPED_TRACE(cut);
+        const std::string plugin = CutPlugIn(cut);
+        const std::vector<std::string> forms[] = {
+            {"probe", plugin, "127.0.0.9"},
+            {"probe", plugin, "--hosts", HostList(), "--jobs", "2"},
+        };
+        for (const std::vector<std::string>& form : forms) {
+            SCOPED_TRACE(form[2]);
+            const zent_test::ChildResult r = Zentctl(form);
+            EXPECT_FALSE(r.stopped);
+            EXPECT_EQ(r.exitCode, kNotFit) << r.out << r.err;
+            EXPECT_TRUE(Contains(r.err, "not a complete shared object")) << r.err;
+        }
+    }
+}
+
+// probe refuses a ZENTIsMyType that is data instead of jumping into it, in both forms.
+TEST_F(CheckTest, ProbeRefusesAProbeThatIsData) {
+    const std::vector<std::string> forms[] = {
+        {"probe", ZENT_CHECK_DATA_SYMBOL, "127.0.0.9"},
+        {"probe", ZENT_CHECK_DATA_SYMBOL, "127.0.0.9", "127.0.0.10", "--jobs", "2"},
+    };
+    for (const std::vector<std::string>& form : forms) {
+        SCOPED_TRACE(form.size());
+        const zent_test::ChildResult r = Zentctl(form);
+        EXPECT_FALSE(r.stopped);
+        EXPECT_EQ(r.exitCode, kNotFit) << r.out << r.err;
+        EXPECT_TRUE(Contains(r.err, "ZENTIsMyType is not a function")) << r.err;
     }
 }
 
