@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/tick.h"
 #include "snmplib/engine/snmp_request.h"
 #include "snmplib/query/firm_table.h"
 #include "snmplib/query/query_status.h"
@@ -50,6 +51,33 @@ TEST_F(TableAgentTest, AnEndlessTableStopsAtTheRowBound) {
                 QueryIs(QUERY_ERR_WALK_LIMIT));
     EXPECT_TRUE(values.IsEmpty());
     EXPECT_LT(seconds, 60.0) << "it ended";
+}
+
+// An agent that answers every step of an endless table late: the walk ends when its time
+// budget, 16 exchanges of the host's own worst case (here 1 second and one send), is
+// spent. The clock is moved on by 900 ms per answer, below the per-send time-out, so the
+// budget runs out after some 18 answers without waiting for it.
+TEST_F(TableAgentTest, AnEndlessTableAnsweredLateStopsAtTheTimeBudget) {
+    // Endless as far as the budget sees; a walk without one ends after 200 requests.
+    const auto table = zent_test::TableScript({kTable, 3, zent_test::kEndlessRows, {"x"}, 200});
+    TABLE_SERVE(([table](const zent_test::BerPacket& request, int index) {
+        ZentAdvanceTickCount(900);
+        return table(request, index);
+    }));
+    auto host = Host(kResponderAddress, "public", 1, 0);
+    const DWORD ticksBefore = GetTickCount();
+    const auto start = std::chrono::steady_clock::now();
+    FirmTable walked(kTable, 3, host.get(), 1);
+    const double seconds = SecondsSince(start);
+    const DWORD ticks = GetTickCount() - ticksBefore;
+    ZentThawTickCount();
+    std::printf("[ late endless table ] %d rows, %d GETNEXTs, %.2f s of ticks in %.2f s\n",
+                walked.GetRowCount(), responder_.RequestCount(), ticks / 1000.0, seconds);
+    EXPECT_THAT(walked.Status(), QueryIs(QUERY_ERR_WALK_LIMIT));
+    const int budgetMs = FIRM_TABLE_WALK_BUDGET_EXCHANGES * 1 * 1000;
+    EXPECT_EQ(responder_.RequestCount(), budgetMs / 900 + 1) << "every step that began in time";
+    EXPECT_EQ(walked.GetRowCount(), responder_.RequestCount());
+    EXPECT_LT(seconds, 30.0) << "it ended";
 }
 
 // A table as long as the bound is read whole.
