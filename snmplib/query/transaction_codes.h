@@ -1,6 +1,6 @@
 // Result codes of the transactions and the table reader, beside those of the query
-// classes (-111 to -115 and -118, see query_status.h). 0 is
-// success; every failure is negative, whatever error status an agent answers.
+// classes (-111 to -115 and -118, see query_status.h). 0 is success; every failure is
+// negative, whatever error status an agent answers.
 #pragma once
 
 #include <cstdint>
