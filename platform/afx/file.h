@@ -66,6 +66,11 @@ class CFile : public CObject {
         modeNoTruncate = 0x2000,
         typeText = 0x4000,
         typeBinary = 0x8000,
+        // Our own: the last name of the path must not be a symbolic link (on Windows, a
+        // reparse point). Opening one fails with badPath, and the file it points to is
+        // neither created, truncated nor locked. For files the caller creates at a fixed
+        // name, where a link would send the write somewhere else.
+        modeRefuseLink = 0x100000,
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 

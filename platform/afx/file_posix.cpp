@@ -128,6 +128,10 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
     if (openFlags & modeCreate) {
         flags |= O_CREAT;
     }
+    if (openFlags & modeRefuseLink) {
+        // ELOOP for a link at the last name, before anything is created or truncated.
+        flags |= O_NOFOLLOW;
+    }
     if (writing) {
         // A file marked read-only stays so even for a fully privileged process.
         struct stat st;

@@ -7,8 +7,11 @@ OrvikTrace::OrvikTrace(const char* path) {
         return;
     }
     CFileException error;
-    // Compatibility share mode: exclusive while this call holds the file.
-    if (!file_.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeText, &error)) {
+    // Compatibility share mode: exclusive while this call holds the file. A symbolic link
+    // at the file's name is refused: the trace must not empty a file elsewhere.
+    if (!file_.Open(path,
+                    CFile::modeCreate | CFile::modeWrite | CFile::typeText | CFile::modeRefuseLink,
+                    &error)) {
         openFailure_ = error.GetErrorMessage();
     }
 }

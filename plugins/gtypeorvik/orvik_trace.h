@@ -2,9 +2,11 @@
 //
 // Opening creates the file anew (emptied) in text mode, so every line written ends with
 // CR LF, and holds it exclusively until the object is destroyed: a second call running at
-// the same time cannot open it. When the file cannot be opened (no drive g:, a directory
-// in the way, another call holding it) or a write fails, the lines are dropped: the
-// probe's answer never depends on its trace. Community strings are never written.
+// the same time cannot open it. A symbolic link at the file's name is not followed: the
+// file is then not opened, so that a trace never empties a file elsewhere. When the file
+// cannot be opened (no drive g:, a directory in the way, a symbolic link at its name,
+// another call holding it) or a write fails, the lines are dropped: the probe's answer
+// never depends on its trace. Community strings are never written.
 //
 // No member throws.
 #pragma once

@@ -57,6 +57,10 @@ std::string Failure(const char* what, int status, const SnmpSingleGet& get, Host
             }
             return subject + ": failed with " + std::to_string(status);
     }
+    if (!get.OtherName().IsEmpty()) {
+        return subject + " empty (the agent answered another variable, " + get.OtherName().str() +
+               ")";
+    }
     const LONG error = get.AgentError();
     if (error == SNMP_ERR_NOSUCHNAME) {
         return subject + " empty (noSuchName: the agent does not know it)";
@@ -79,6 +83,11 @@ ProbeOutcome AskTessa(HostMgt& host) {
     CString typeValue;
     const int typeStatus = get->GetResult(typeValue);
     if (!typeValue.IsEmpty() && typeStatus == 0) {
+        // A value with a NUL byte inside is not the text before the NUL.
+        if (!get->ValueWhole()) {
+            return {ZENT_NO, "private type value is " + Quoted(typeValue) +
+                                 " followed by a NUL byte, not \"4\""};
+        }
         if (typeValue.str() == kTessaTypeValue) {
             return {ZENT_YES, "private type value is \"4\""};
         }

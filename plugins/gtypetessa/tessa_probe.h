@@ -12,7 +12,8 @@ constexpr ProbeSettings kTessaSettings{10, 3};
 ProbeOutcome TessaProbe(const ProbeRequest& request, const ProbeSettings& settings);
 
 // The questions against a configured HostMgt: GET the private type value; "4" exactly is
-// yes, any other non-empty text no; when it is empty or the GET failed, GET the system
-// description: containing "Stratobox" is yes, any other non-empty text no, failed or
-// empty is an error. Each single-GET object is deleted before the next step.
+// yes, any other non-empty text no (also "4" followed by a NUL byte and more); when it is
+// empty (no value of that name: see SnmpSingleGet::GetResult) or the GET failed, GET the
+// system description: containing "Stratobox" is yes, any other non-empty text no, failed
+// or empty is an error. Each single-GET object is deleted before the next step.
 ProbeOutcome AskTessa(HostMgt& host);

@@ -8,10 +8,27 @@
 #include "snmplib/engine/snmp_request.h"
 #include "snmplib/query/snmp_transaction.h"
 #include "snmplib/query/transaction_codes.h"
+#include "snmplib/query/walk_limits.h"
 #include "snmplib/text/snmp_engine_status.h"
 #include "snmplib/text/value_text.h"
 
 const char* const ROWPOS_INSTANCE = "-10";
+
+namespace {
+
+// FIRM_TABLE_WALK_BUDGET_EXCHANGES of the host's worst case for one exchange (every send
+// waiting its whole time-out), in milliseconds; at least one exchange of one second, as
+// the engine waits at least that long per send.
+std::uint32_t WalkBudgetMilliseconds(const HostMgt* host) {
+    const std::uint64_t seconds = host && host->Timeout() > 0 ? host->Timeout() : 1;
+    const std::uint64_t sends = host && host->Retries() > 0 ? host->Retries() + 1ull : 1;
+    const std::uint64_t budget = FIRM_TABLE_WALK_BUDGET_EXCHANGES * sends * seconds * 1000;
+    // The tick count is 32 bits wide: a budget must stay below its wrap.
+    constexpr std::uint64_t kLongest = 0x7FFFFFFF;
+    return static_cast<std::uint32_t>(budget < kLongest ? budget : kLongest);
+}
+
+}  // namespace
 
 FirmTable::FirmTable(CString tableOid, int columnCount, HostMgt* host, int startNow)
     : MibTable(columnCount),
@@ -32,6 +49,7 @@ FirmTable::FirmTable(CString tableOid, int columnCount, HostMgt* host, int start
         return;
     }
     columns = SnmpMakeScopeBase(&columnOids);
+    query->SetWalkBound(FIRM_TABLE_MAX_ROWS + 1, WalkBudgetMilliseconds(host));
     const int walked = query->Walk(&columnOids, &handler);
     // What the handler stored while the walk ran (an error status, an answer that could not
     // be read, a repeat) outlives the walk's own success.
@@ -126,6 +144,12 @@ void FirmTable::OnWalk(LONG engineStatus, SnmpRequestContext* context, SnmpPdu* 
         nms_snmp_free_pdu(response);
         return;
     }
+    if (rowCount >= FIRM_TABLE_MAX_ROWS) {
+        status = QUERY_ERR_WALK_LIMIT;
+        query->Finish();
+        nms_snmp_free_pdu(response);
+        return;
+    }
     const bool advances = Advances(response, flags);
     const int added = AddResponseRow(response, flags);
     if (added < 0) {
@@ -173,12 +197,16 @@ int FirmTable::AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags) {
         }
         CString name;
         CString value;
-        result = SnmpBindingText(binding, &name, &value);
+        bool cut = false;
+        result = SnmpBindingText(binding, &name, &value, &cut);
         if (result != SNMP_TX_OK) {
             break;
         }
         SnmpVariable* cell = new SnmpVariable();
         cell->SetAll(value, name, SNMP_KIND_OID, "");
+        if (cut) {
+            cell->MarkValueCut();
+        }
         cells.AddTail(cell);
         names.AddTail(name);
     }
@@ -252,7 +280,8 @@ bool FirmTable::Selects(MibRow* row, const CString& rowpos, const CString& match
         return name.Find(entryOid + ".1." + match) != -1;
     }
     SnmpVariable* cell = ColumnCell(row, rowpos);
-    return cell && std::strcmp(cell->GetValue(), match) == 0;
+    // A value cut at a NUL byte is not the text before the NUL.
+    return cell && cell->ValueWhole() && std::strcmp(cell->GetValue(), match) == 0;
 }
 
 void FirmTable::AppendValues(MibRow* row, CStringList* keys, CStringList* values) {

@@ -15,7 +15,10 @@
 // instead of looking at the rows, so a walk that failed part way never looks like a
 // complete table. An agent that answers a variable again, or one that does not come after
 // the previous variable of its column, stops the walk with SNMP_TX_ERR_REPEATED_ROW (the
-// offending row is stored, then the walk stops).
+// offending row is stored, then the walk stops). A table longer than FIRM_TABLE_MAX_ROWS
+// rows, or a walk that outlasts its time budget (walk_limits.h), stops it with
+// QUERY_ERR_WALK_LIMIT: the agent decides how long a table is, never how long the caller
+// waits or how much it holds.
 //
 // Owns its rows, their cells and its query; borrows the HostMgt, which must outlive it.
 // Single-threaded; the walk runs inside the constructor on the caller's thread and the

@@ -2,13 +2,21 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "snmplib/engine/snmp_request.h"
 #include "snmplib/query/transaction_codes.h"
 #include "snmplib/text/snmp_engine_status.h"
 #include "snmplib/text/value_text.h"
 
-int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value) {
+bool SnmpValueTextCut(const SnmpValue& value, const char* text) {
+    if (!text || !snmp_value_type_is_octets(value.type) || !value.octets) {
+        return false;
+    }
+    return std::strlen(text) < value.octets->length;
+}
+
+int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value, bool* cut) {
     if (!binding || !binding->name) {
         return SNMP_TX_ERR_NAME_TEXT;
     }
@@ -32,6 +40,9 @@ int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value) {
     }
     if (value) {
         *value = valueText;
+    }
+    if (cut) {
+        *cut = SnmpValueTextCut(binding->value, valueText);
     }
     std::free(nameText);
     std::free(valueText);

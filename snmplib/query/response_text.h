@@ -7,10 +7,17 @@
 #include "snmplib/coder/snmp_pdu.h"
 
 // The binding's name as dotted text (formatted as an OBJECT IDENTIFIER value, kind 2) and
-// its value as text by the value's own type. Returns 0; SNMP_TX_ERR_NAME_TEXT when the
-// name does not format; SNMP_TX_ERR_VALUE_TEXT when the value does not (the noSuchName
-// marker included). On failure the out texts are left as they were.
-int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value);
+// its value as text by the value's own type. A value with a NUL byte inside gives the
+// text before the NUL, and *cut (when given) is then set (see SnmpValueTextCut). Returns
+// 0; SNMP_TX_ERR_NAME_TEXT when the name does not format; SNMP_TX_ERR_VALUE_TEXT when the
+// value does not (the noSuchName marker included). On failure the out texts are left as
+// they were.
+int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value, bool* cut = nullptr);
+
+// Whether `text`, made of `value` by nms_snmp_value_to_text, ends early at a NUL byte of
+// the value's octets: the text is then a cut of the value, not the value. (The hex form
+// of octets is never shorter than they are, their plain form as long unless cut.)
+bool SnmpValueTextCut(const SnmpValue& value, const char* text);
 
 // A GETNEXT request of the names, in order, kept as the base that answers are matched
 // against. Null when a name is not valid dotted text or memory runs out. Release with

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/win32/tick.h"
 #include "snmplib/engine/snmp_engine.h"
 #include "snmplib/engine/snmp_request.h"
 #include "snmplib/text/value_text.h"
@@ -27,6 +28,11 @@ void SnmpQuery::Release(SnmpPdu** pdu) {
         nms_snmp_free_pdu(*pdu);
         *pdu = nullptr;
     }
+}
+
+void SnmpQuery::SetWalkBound(std::uint32_t maxSteps, std::uint32_t maxMilliseconds) {
+    walkMaxSteps = maxSteps;
+    walkMaxMilliseconds = maxMilliseconds;
 }
 
 void SnmpQuery::StoreResponse(SnmpPdu* response) {
@@ -87,6 +93,9 @@ int SnmpQuery::Walk(CStringList* oids, const SnmpCallback* callback) {
     if (const int built = BuildRequest(SNMP_PDU_GETNEXT, oids, &walkRequest); built != QUERY_OK) {
         return built;
     }
+    // The agent decides how long the walk goes on: the bound decides when it must stop.
+    const DWORD started = GetTickCount();
+    std::uint32_t steps = 1;
     const LONG first = nms_snmp_request(endpoint, target, walkRequest, callback);
     // The first request is not used again: the walk goes on from the stored responses.
     Release(&walkRequest);
@@ -94,6 +103,15 @@ int SnmpQuery::Walk(CStringList* oids, const SnmpCallback* callback) {
         return MapRequestStatus(first);
     }
     while (finished == 0) {
+        const bool outOfSteps = steps >= walkMaxSteps;
+        // Unsigned difference: right across the tick count's wrap.
+        const bool outOfTime = walkMaxMilliseconds != QUERY_WALK_NO_TIME_BUDGET &&
+                               GetTickCount() - started >= walkMaxMilliseconds;
+        if (outOfSteps || outOfTime) {
+            Release(&lastResponse);
+            return QUERY_ERR_WALK_LIMIT;
+        }
+        ++steps;
         const LONG made = nms_snmp_make_next(nullptr, SNMP_PDU_GETNEXT, lastResponse, &nextRequest);
         Release(&lastResponse);
         if (made != NMS_SNMP_OK) {

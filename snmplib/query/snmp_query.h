@@ -4,12 +4,15 @@
 // passes; the callback runs inside the call, on the caller's thread.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/afx/afx.h"
 #include "snmplib/coder/snmp_pdu.h"
 #include "snmplib/engine/snmp_endpoint.h"
 #include "snmplib/host/host_mgt.h"
 #include "snmplib/query/query_status.h"
 #include "snmplib/query/snmp_set_entry.h"
+#include "snmplib/query/walk_limits.h"
 
 // REQUIRES: the HostMgt outlives the query and has been configured by SetHost. Not for
 // concurrent use; one operation at a time.
@@ -35,12 +38,20 @@ class SnmpQuery : public CObject {
     // that does neither makes the next step fail with QUERY_ERR_MAKE_PDU. The walk also
     // ends with QUERY_OK when the engine reports the end of the agent's view (status 2),
     // QUERY_ERR_CANCELLED when a follow-up step is cancelled, QUERY_ERR_NO_ANSWER,
-    // QUERY_ERR_FAILED.
+    // QUERY_ERR_FAILED, and QUERY_ERR_WALK_LIMIT when the callback would go on past the
+    // walk's bound (SetWalkBound).
     virtual int Walk(CStringList* oids, const SnmpCallback* callback);
     // SET of the entries of `entries` (SnmpSetEntry pointers; write target), in list order.
     // A value that does not convert for its kind ends with QUERY_ERR_FAILED and nothing is
     // sent; an invalid name (or one of 256 characters or more) with QUERY_ERR_ADD_NAME.
     virtual int SetList(CPtrList* entries, const SnmpCallback* callback);
+
+    // Bounds every later Walk: at most maxSteps exchanges (the first request included),
+    // and no follow-up step once maxMilliseconds have passed since the walk began
+    // (QUERY_WALK_NO_TIME_BUDGET: no time bound; the step under way still ends by the
+    // engine's own time-out). A walk that reaches its bound ends with QUERY_ERR_WALK_LIMIT.
+    // Until set: QUERY_WALK_MAX_STEPS and no time budget (walk_limits.h).
+    void SetWalkBound(std::uint32_t maxSteps, std::uint32_t maxMilliseconds);
 
     // The walk contract, for the caller's callback.
     void StoreResponse(SnmpPdu* response);  // takes it over; continues the walk
@@ -61,4 +72,6 @@ class SnmpQuery : public CObject {
     SnmpPdu* nextRequest = nullptr;
     int finished = 0;
     SnmpPdu* request = nullptr;
+    std::uint32_t walkMaxSteps = QUERY_WALK_MAX_STEPS;
+    std::uint32_t walkMaxMilliseconds = QUERY_WALK_NO_TIME_BUDGET;
 };

@@ -211,12 +211,16 @@ int SnmpTransaction::AddGetResults(SnmpPdu* response) {
         }
         CString name;
         CString value;
-        const int text = SnmpBindingText(binding, &name, &value);
+        bool cut = false;
+        const int text = SnmpBindingText(binding, &name, &value, &cut);
         if (text != SNMP_TX_OK) {
             return text;
         }
         SnmpVariable* variable = new SnmpVariable();
         variable->SetAll(value, name, SNMP_KIND_OID, "");
+        if (cut) {
+            variable->MarkValueCut();
+        }
         results.AddTail(variable);
     }
     return SNMP_TX_OK;
@@ -231,7 +235,8 @@ int SnmpTransaction::AddNextResults(SnmpPdu* response, const LONG* flags, DWORD 
         }
         CString name;
         CString value;
-        const int text = SnmpBindingText(binding, &name, &value);
+        bool cut = false;
+        const int text = SnmpBindingText(binding, &name, &value, &cut);
         if (text != SNMP_TX_OK) {
             return text;
         }
@@ -244,6 +249,9 @@ int SnmpTransaction::AddNextResults(SnmpPdu* response, const LONG* flags, DWORD 
         }
         SnmpVariable* variable = new SnmpVariable();
         variable->SetAll(value, name, SNMP_KIND_OID, label);
+        if (cut) {
+            variable->MarkValueCut();
+        }
         results.AddTail(variable);
     }
     return SNMP_TX_OK;

@@ -4,7 +4,7 @@
 // notices mapped to the codes of transaction_codes.h.
 //
 // Every operation returns the code of its own exchange: a failure stored by a handler
-// (-103 to -110, or an error status outside 1 to 5 as it is) or by the query (-111 to
+// (-103 to -110, and -119 for an error status outside 1 to 5) or by the query (-111 to
 // -115) reaches the caller, and only 0 means the agent answered what was asked. The value
 // list (Get) or map (GetNext) receives the values of that operation's answer only.
 //
@@ -21,10 +21,12 @@
 #include "snmplib/query/snmp_query.h"
 #include "snmplib/query/snmp_variable.h"
 
-class SnmpTransaction {
+// Nothing derives from it, and whoever creates a transaction destroys it as the class it
+// is: the destructor is not virtual, and `final` keeps it that way.
+class SnmpTransaction final {
   public:
     explicit SnmpTransaction(HostMgt* host);
-    virtual ~SnmpTransaction();
+    ~SnmpTransaction();
     SnmpTransaction(const SnmpTransaction&) = delete;
     SnmpTransaction& operator=(const SnmpTransaction&) = delete;
 

@@ -8,6 +8,7 @@ CString SnmpVariable::GetValue() {
 
 int SnmpVariable::SetValue(CString newValue) {
     value = std::move(newValue);
+    valueCut = false;
     return 0;
 }
 
@@ -31,6 +32,7 @@ int SnmpVariable::GetKind() {
 
 int SnmpVariable::SetAll(CString newValue, CString newOid, int newKind, CString newLabel) {
     value = std::move(newValue);
+    valueCut = false;
     oid = std::move(newOid);
     kind = newKind;
     label = std::move(newLabel);

@@ -20,9 +20,18 @@ class SnmpVariable : public CObject {
 
     const CString& GetLabel() const { return label; }
 
+    // Whether the value text holds the whole value. A CString holds no NUL, so the text of
+    // a value with a NUL byte inside ends there: such a text must never compare equal to
+    // anything, though it is shown as it is. A new value (SetValue, SetAll) is whole.
+    bool ValueWhole() const { return !valueCut; }
+    void MarkValueCut() { valueCut = true; }
+
   protected:
     CString value;
     CString oid;
     CString label;
     int kind = 0;
+
+  private:
+    bool valueCut = false;
 };

@@ -38,6 +38,10 @@ const char* SnmpTxCodeText(std::int32_t code) {
             return "the agent repeated a row";
         case SNMP_TX_ERR_VERIFY_COUNT:
             return "the read-back returned a different number of values";
+        case QUERY_ERR_WALK_LIMIT:
+            return "the walk passed its bound on length or time";
+        case SNMP_TX_ERR_ERROR_STATUS:
+            return "the agent answered an error status outside 1 to 5";
         default:
             return "";
     }

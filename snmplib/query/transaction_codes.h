@@ -1,6 +1,6 @@
 // Result codes of the transactions and the table reader, beside those of the query
-// classes (-111 to -115, see snmp_query.h). 0 is success; every code is negative except an
-// agent error status outside 1 to 5, which a GET, GETNEXT or walk handler stores as it is.
+// classes (-111 to -115 and -118, see query_status.h). 0 is success; every failure is
+// negative, whatever error status an agent answers.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +20,16 @@ constexpr std::int32_t SNMP_TX_ERR_VALUE_TEXT = -110;  // a value did not format
 constexpr std::int32_t SNMP_TX_ERR_REPEATED_ROW =
     -116;  // the walk returned a variable twice in a row
 constexpr std::int32_t SNMP_TX_ERR_VERIFY_COUNT = -117;  // read-back count differs from entries
+constexpr std::int32_t SNMP_TX_ERR_ERROR_STATUS =
+    -119;  // the agent answered an error status outside 1 to 5
 
-// The code for an agent error status: -103 to -107 for 1 to 5, the status itself otherwise.
+// The code for an agent error status: 0 for 0, -103 to -107 for 1 to 5, and
+// SNMP_TX_ERR_ERROR_STATUS for any other (a positive count must never come of it).
 constexpr std::int32_t SnmpTxCodeOfErrorStatus(std::int32_t errorStatus) {
-    return errorStatus >= 1 && errorStatus <= 5 ? -102 - errorStatus : errorStatus;
+    if (errorStatus == 0) {
+        return SNMP_TX_OK;
+    }
+    return errorStatus >= 1 && errorStatus <= 5 ? -102 - errorStatus : SNMP_TX_ERR_ERROR_STATUS;
 }
 
 // A short fixed text for any code of the transactions, the table reader and the query
@@ -45,4 +51,5 @@ inline constexpr ZentCodeName kSnmpTxCodeNames[] = {
     ZENT_CODE_NAME(SNMP_TX_ERR_VALUE_TEXT),
     ZENT_CODE_NAME(SNMP_TX_ERR_REPEATED_ROW),
     ZENT_CODE_NAME(SNMP_TX_ERR_VERIFY_COUNT),
+    ZENT_CODE_NAME(SNMP_TX_ERR_ERROR_STATUS),
 };

@@ -114,8 +114,10 @@ void UdpResponder::Run() {
         int index;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            index = static_cast<int>(received_.size());
-            received_.push_back({request, std::chrono::steady_clock::now()});
+            index = count_++;
+            if (received_.size() < keepAtMost_) {
+                received_.push_back({request, std::chrono::steady_clock::now()});
+            }
         }
         for (const ResponderAction& action : script_(request, index)) {
             int fd = action.fromAlternate ? alternateFd_ : fd_;
@@ -134,7 +136,7 @@ std::vector<UdpResponder::Received> UdpResponder::Requests() const {
 
 int UdpResponder::RequestCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return static_cast<int>(received_.size());
+    return count_;
 }
 
 }  // namespace zent_test

@@ -67,8 +67,13 @@ class UdpResponder {
         BerPacket packet;
         std::chrono::steady_clock::time_point at;
     };
+    // Every request received, or the first `keepAtMost` of them (see KeepAtMost).
     std::vector<Received> Requests() const;
+    // The number of requests received, kept or not.
     int RequestCount() const;
+    // Keep at most `requests` received requests (the count goes on): a peer that serves a
+    // flood of requests must not grow the test process it measures. Call before Start.
+    void KeepAtMost(std::size_t requests) { keepAtMost_ = requests; }
 
   private:
     void Run();
@@ -80,6 +85,8 @@ class UdpResponder {
     std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<Received> received_;
+    std::size_t keepAtMost_ = static_cast<std::size_t>(-1);
+    int count_ = 0;
 };
 
 }  // namespace zent_test

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,40 @@ TEST(FileTest, OpenFailuresReportTheirCause) {
         EXPECT_FALSE(file.IsOpen());
     }
     EXPECT_EQ(prefix.ReadFile("drive_c/ro.txt"), "keep");
+}
+
+// Linux-only seam: a symbolic link at the last name is refused when the caller asks, and
+// followed otherwise; a link among the directories (a drive letter) is followed either way.
+TEST(FileTest, ALinkAtTheNameIsRefusedWhenAsked) {
+    TempPrefix prefix;
+    prefix.LinkDrive('g', prefix.MakeDir("gdrive"));
+    prefix.WriteFile("outside.txt", "keep");
+    ASSERT_EQ(::symlink(prefix.Path("outside.txt").c_str(), prefix.Path("gdrive/link.txt").c_str()),
+              0);
+    ASSERT_EQ(
+        ::symlink(prefix.Path("absent.txt").c_str(), prefix.Path("gdrive/dangling.txt").c_str()),
+        0);
+    const UINT create = CFile::modeCreate | CFile::modeWrite;
+    for (const char* name : {"g:\\link.txt", "g:\\dangling.txt"}) {
+        SCOPED_TRACE(name);
+        CFile file;
+        CFileException error;
+        EXPECT_FALSE(file.Open(name, create | CFile::modeRefuseLink, &error));
+        EXPECT_EQ(error.m_cause, CFileException::badPath);
+        EXPECT_FALSE(file.IsOpen());
+    }
+    EXPECT_EQ(prefix.ReadFile("outside.txt"), "keep");
+    EXPECT_EQ(prefix.ReadFile("absent.txt"), "");
+    struct stat st;
+    EXPECT_NE(::stat(prefix.Path("absent.txt").c_str(), &st), 0) << "nothing created";
+    {
+        CFile plain;
+        EXPECT_TRUE(plain.Open("g:\\plain.txt", create | CFile::modeRefuseLink));
+    }
+    CFile followed;
+    EXPECT_TRUE(followed.Open("g:\\link.txt", create));
+    followed.Close();
+    EXPECT_EQ(prefix.ReadFile("outside.txt"), "") << "without the flag the link is followed";
 }
 
 TEST(FileTest, WhatIsNotAPlainFileIsRefusedWithoutWaiting) {

@@ -2,6 +2,11 @@
 // be opened only drops the lines.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "plugins/gtypeorvik/orvik_trace.h"
@@ -84,6 +89,43 @@ TEST(OrvikTraceTest, TheFileIsHeldExclusivelyForTheWholeCall) {
     }
     EXPECT_EQ(prefix.ReadFile("g/Quillmark/orviktrace.txt"),
               "GTYPEORVIK.DLL ServerName = first, ip addr = , OID = 1\r\n");
+}
+
+std::string ReadHostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A symbolic link at the trace file's own name, pointing at a file outside the prefix (or
+// at a name where nothing is yet): the trace is not written through it, the file it points
+// to stays as it was and nothing is created there.
+TEST(OrvikTraceTest, ASymbolicLinkAtTheFilesNameIsRefused) {
+    const std::filesystem::path outside =
+        std::filesystem::temp_directory_path() / ("orvik-outside-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(outside);
+    const std::string precious = (outside / "precious.txt").string();
+    const std::string nothingYet = (outside / "nothing-yet.txt").string();
+    { std::ofstream(precious, std::ios::binary) << "another program's data\n"; }
+    for (const std::string& target : {precious, nothingYet}) {
+        SCOPED_TRACE(target);
+        TempPrefix prefix;
+        prefix.LinkDrive('g', prefix.MakeDir("g"));
+        prefix.MakeDir("g/Quillmark");
+        std::filesystem::create_symlink(target, prefix.Path("g/Quillmark/orviktrace.txt"));
+        {
+            OrvikTrace trace;
+            EXPECT_FALSE(trace.IsOpen());
+            EXPECT_FALSE(trace.OpenFailure().IsEmpty());
+            trace.ServerLine("srv", "127.0.0.1", 1);
+            trace.Verdict(false);
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(prefix.Path("g/Quillmark/orviktrace.txt")));
+    }
+    EXPECT_EQ(ReadHostFile(precious), "another program's data\n");
+    EXPECT_FALSE(std::filesystem::exists(nothingYet));
+    std::filesystem::remove_all(outside);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tests/support/agent_environment.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/support/udp_responder.h"
+#include "tests/support/udp_responder_scripts.h"
 
 namespace tessa_test {
 namespace {
@@ -295,6 +296,83 @@ TEST_F(TessaResponderTest, AGenErrAnswerIsNoValue) {
     EXPECT_EQ(outcome.reason,
               "private type value empty (the agent answered error status genErr (5)); system "
               "description empty (the agent answered error status genErr (5))");
+}
+
+// The private value answered in ways that give no value: with an error status (genErr,
+// badValue, or one outside 1 to 5) although a "4" comes with it, under another variable's
+// name, or without any variable. The probe then judges by the system description, here
+// one without the word, so the answer is no. A "4" followed by a NUL byte and more is
+// not "4": no, without asking for the description.
+TEST_F(TessaPluginTest, AnAnswerThatIsNotTheValueAskedForIsNoValue) {
+    using zent_test::AnswerShape;
+    const auto shape = [](std::int32_t errorStatus, std::string value) {
+        AnswerShape s;
+        s.errorStatus = errorStatus;
+        s.errorIndex = errorStatus != 0 ? 1 : 0;
+        s.value = std::move(value);
+        return s;
+    };
+    AnswerShape foreign = shape(0, "4");
+    foreign.renameTo = "1.3.6.1.2.1.1.5.0";  // sysName.0
+    AnswerShape empty = shape(0, "4");
+    empty.withoutVariables = true;
+    const std::string fallback = "; system description \"Generic server\" does not contain";
+    struct Case {
+        const char* what;
+        AnswerShape privateAnswer;
+        std::int32_t answer;
+        std::string reason;  // a part of the internal decision's
+    } cases[] = {
+        {"the value 4", shape(0, "4"), ZENT_YES, "private type value is \"4\""},
+        {"genErr carrying 4", shape(5, "4"), ZENT_NO,
+         "private type value empty (the agent answered error status genErr (5))" + fallback},
+        {"badValue carrying 4", shape(3, "4"), ZENT_NO,
+         "private type value empty (the agent answered error status badValue (3))" + fallback},
+        {"error status 6 carrying 4", shape(6, "4"), ZENT_NO,
+         "(the agent answered error status unknown (6))" + fallback},
+        {"error status 2^31-1 carrying 4", shape(2147483647, "4"), ZENT_NO,
+         "(the agent answered error status unknown (2147483647))" + fallback},
+        {"sysName.0 = 4", foreign, ZENT_NO,
+         "private type value empty (the agent answered another variable, "
+         "1.3.6.1.2.1.1.5.0)" +
+             fallback},
+        {"no variable", empty, ZENT_NO, "private type value empty" + fallback},
+        {"4, a NUL and junk", shape(0, std::string("4\0junk", 6)), ZENT_NO,
+         "private type value is \"4\" followed by a NUL byte, not \"4\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zent_test::UdpResponder responder;
+        std::string why;
+        bool denied = false;
+        const AnswerShape privateAnswer = c.privateAnswer;
+        const bool started = responder.Start(
+            kResponderAddress, "",
+            [privateAnswer](const zent_test::BerPacket& request, int) {
+                const bool isPrivate = !request.vars.empty() &&
+                                       zent_test::BerOidText(request.vars[0].name) == kPrivateOid;
+                AnswerShape plain;
+                plain.value = "Generic server";
+                return std::vector<zent_test::ResponderAction>{zent_test::ResponderSend(
+                    zent_test::ShapedAnswer(request, isPrivate ? privateAnswer : plain))};
+            },
+            &why, &denied);
+        if (!started) {
+            if (denied)
+                ZENT_SKIP_OR_FAIL(why);
+            FAIL() << why;
+        }
+        ServerProbeInfo info = MakeRecord(kResponderAddress, "", "public");
+        const std::int32_t answer = plugin_.Probe(&info);
+        EXPECT_EQ(answer, c.answer) << AnswerName(answer);
+
+        ProbeRequest request;
+        request.serverName = kResponderAddress;
+        request.getCommunity = "public";
+        const ProbeOutcome outcome = TessaProbe(request, {2, 0});
+        EXPECT_EQ(outcome.answer, c.answer);
+        EXPECT_NE(outcome.reason.find(c.reason), std::string::npos) << outcome.reason;
+    }
 }
 
 TEST_F(TessaPluginTest, NoRecordCanCrashTheProcess) {

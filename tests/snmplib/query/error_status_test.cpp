@@ -27,7 +27,11 @@ const StatusCase kStatuses[] = {{1, SNMP_TX_ERR_TOO_BIG},
                                 {2, SNMP_TX_ERR_NO_SUCH_NAME},
                                 {3, SNMP_TX_ERR_BAD_VALUE},
                                 {4, SNMP_TX_ERR_READ_ONLY},
-                                {5, SNMP_TX_ERR_GEN_ERR}};
+                                {5, SNMP_TX_ERR_GEN_ERR},
+                                // Outside 1 to 5: a failure of its own, never a count.
+                                {6, SNMP_TX_ERR_ERROR_STATUS},
+                                {2147483647, SNMP_TX_ERR_ERROR_STATUS},
+                                {-1, SNMP_TX_ERR_ERROR_STATUS}};
 
 TEST_F(TableAgentTest, AGetAnsweredWithAnErrorStatusReportsIt) {
     for (const StatusCase& c : kStatuses) {

@@ -159,9 +159,13 @@ TEST_F(TableAgentTest, ASetAnsweredWithAnErrorStatusReportsIt) {
         std::int32_t errorStatus;
         int expected;
     };
-    const Case cases[] = {{1, SNMP_TX_ERR_TOO_BIG},   {2, SNMP_TX_ERR_NO_SUCH_NAME},
-                          {3, SNMP_TX_ERR_BAD_VALUE}, {4, SNMP_TX_ERR_READ_ONLY},
-                          {5, SNMP_TX_ERR_GEN_ERR},   {6, 6}};
+    const Case cases[] = {{1, SNMP_TX_ERR_TOO_BIG},
+                          {2, SNMP_TX_ERR_NO_SUCH_NAME},
+                          {3, SNMP_TX_ERR_BAD_VALUE},
+                          {4, SNMP_TX_ERR_READ_ONLY},
+                          {5, SNMP_TX_ERR_GEN_ERR},
+                          {6, SNMP_TX_ERR_ERROR_STATUS},
+                          {2147483647, SNMP_TX_ERR_ERROR_STATUS}};
     for (const Case& c : cases) {
         for (int verify : {0, 1}) {
             SCOPED_TRACE("error status " + std::to_string(c.errorStatus) + ", verify " +
