@@ -16,7 +16,18 @@ bool NmsMessageAssembler::WholeMessageBuffered() const {
            MessageLength(buffer_ + readPos_) <= unread_;
 }
 
+bool NmsMessageAssembler::WholeMessageBuffered(const NmsConnectionKey& connection) const {
+    return connection == owner_ && WholeMessageBuffered();
+}
+
+void NmsMessageAssembler::Forget(SOCKET s) {
+    if (owner_.socket == s) {
+        Reset();
+    }
+}
+
 void NmsMessageAssembler::Reset() {
+    owner_ = NmsConnectionKey{};
     readPos_ = 0;
     unread_ = 0;
     partial_.clear();
@@ -38,7 +49,12 @@ void NmsMessageAssembler::Drop(std::uint64_t count) {
     skipRemaining_ -= n;
 }
 
-LONG NmsMessageAssembler::Next(BYTE* destination, DWORD size, const NmsStreamReader& read) {
+LONG NmsMessageAssembler::Next(const NmsConnectionKey& connection, BYTE* destination, DWORD size,
+                               const NmsStreamReader& read) {
+    if (!(connection == owner_)) {
+        Reset();
+        owner_ = connection;
+    }
     for (;;) {
         if (skipRemaining_ > 0) {
             Drop(skipRemaining_);

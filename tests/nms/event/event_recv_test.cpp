@@ -101,7 +101,8 @@ TEST_F(EventRecvTest, TwoMessagesInOneReadComeOneByOne) {
     ASSERT_THAT(Receive(&got, 1048, &another), EventIs(NMS_OK));
     EXPECT_EQ(got, second);
     EXPECT_FALSE(another);
-    // The next call reads the socket and meets it.
+    // The next call reads the socket (reported readable here) and meets it.
+    ZentFailRawCall(ZentRawCall::Poll, kZentPollAllReady);
     EXPECT_EQ(Receive(&got, 1048, &another), WSAECONNRESET);
     ZentClearRawFaults();
 }
