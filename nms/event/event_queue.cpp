@@ -51,6 +51,17 @@ void DropWhere(Predicate dropped) {
     }
 }
 
+// True when `s` can take bytes now. A blocking socket whose peer has stopped reading
+// would otherwise hold the caller (and the queue's lock) in send for as long as the peer
+// likes; not writable is taken as would-block.
+bool WritableNow(SOCKET s) {
+    fd_set writable;
+    FD_ZERO(&writable);
+    FD_SET(s, &writable);
+    const timeval now{0, 0};
+    return select(0, nullptr, &writable, nullptr, &now) != 0;
+}
+
 LONG QueuedFor(const NmsConnectionKey& key) {
     LONG count = 0;
     for (POSITION pos = sendQueue->GetHeadPosition(); pos != nullptr;) {
@@ -93,6 +104,10 @@ void FlushLocked(BOOL resume, std::vector<NmsConnectionKey>* failed) {
             continue;
         }
         while (node->Sent < node->Length) {
+            if (!WritableNow(key.socket)) {
+                notReady.push_back(key);
+                break;
+            }
             const int sent =
                 send(key.socket, reinterpret_cast<const char*>(node->Message) + node->Sent,
                      static_cast<int>(node->Length - node->Sent), 0);

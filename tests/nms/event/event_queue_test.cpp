@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 #include "platform/sys/fault_injection.h"
 #include "tests/nms/event/event_fixture.h"
@@ -159,6 +161,32 @@ TEST_F(EventClientTest, QueueOfAConnectionThatStoppedReadingIsBounded) {
     EXPECT_EQ(mostQueued, NMS_QUEUE_MAX_PER_CONNECTION);
     EXPECT_EQ(sock_.Socket, 0u) << "the wedged connection is closed";
     EXPECT_EQ(nms_queue_count(), 0) << "and its messages dropped with it";
+}
+
+TEST_F(EventClientTest, BlockingSocketOfAPeerThatStoppedReadingDoesNotHoldTheCaller) {
+    StartDaemon(nullptr, "2", 4096);
+    DWORD id = 0;
+    ASSERT_THAT(Register(1, &id), EventIs(NMS_OK));
+    ASSERT_TRUE(daemon_.WaitForMessages(1, 5000));
+    daemon_.SetReading(false);
+    int small = 4096;
+    setsockopt(sock_.Socket, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&small),
+               sizeof small);
+    // The socket stays blocking, as nms_event_register made it.
+    auto sending = std::async(std::launch::async, [&] {
+        NmsEntryListRequest request{};
+        request.ReplyMode = 1;
+        LONG result = NMS_OK;
+        for (int i = 0; i < 20000 && result == NMS_OK; ++i) {
+            result = nms_event_send_list(&sock_, &request, id);
+        }
+        return result;
+    });
+    if (sending.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "a send is still blocked after 30 s";
+        daemon_.SetReading(true);
+    }
+    EXPECT_THAT(sending.get(), EventIs(NMS_EVENT_ERR_QUEUE_FULL));
 }
 
 }  // namespace
