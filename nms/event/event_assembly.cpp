@@ -20,10 +20,8 @@ bool NmsMessageAssembler::WholeMessageBuffered(const NmsConnectionKey& connectio
     return connection == owner_ && WholeMessageBuffered();
 }
 
-void NmsMessageAssembler::Forget(SOCKET s) {
-    if (owner_.socket == s) {
-        Reset();
-    }
+bool NmsMessageAssembler::Empty() const {
+    return unread_ == 0 && partial_.empty() && skipRemaining_ == 0;
 }
 
 void NmsMessageAssembler::Reset() {

@@ -8,9 +8,9 @@
 // its bytes dropped as they come, so the stream stays in step.
 //
 // Everything buffered belongs to one connection, named by its key. A call for another
-// connection, or Forget for the owner's socket, drops it first: bytes, a partly assembled
-// message and a skip in progress never pass from one connection to the next. Not
-// thread-safe: the owner serialises calls.
+// connection drops it first: bytes, a partly assembled message and a skip in progress
+// never pass from one connection to the next. Not thread-safe: the owner serialises
+// calls.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +50,8 @@ class NmsMessageAssembler {
     // True when the next message of `connection` is whole in the receive buffer (no read
     // needed).
     bool WholeMessageBuffered(const NmsConnectionKey& connection) const;
-    // Drops everything when the buffered bytes came from socket `s`.
-    void Forget(SOCKET s);
+    // True when nothing is kept: no bytes, no partly assembled message, no skip.
+    bool Empty() const;
     void Reset();
 
   private:

@@ -6,10 +6,12 @@
 // message; closing the socket ends the session. Messages are the records of
 // event_records.h, framed by their 20-byte header over TCP.
 //
-// Process-wide state (the sequence counter, the reply time-out, the receive buffer with a
-// partly received message, the send queue) is shared by every connection of the process.
-// Each piece is guarded by its own lock, so calls from several threads do not corrupt it;
-// but there is one receive buffer, so only one connection may be read at a time.
+// Process-wide state (the sequence counter, the reply time-out, the send queue, the
+// receive state of each connection) is guarded by locks, so the client may be called
+// from several threads at once. Each connection keeps its own receive buffer and partly
+// received message, so threads reading different connections neither wait for nor
+// disturb each other; one connection is read by one thread at a time. The send queue
+// keeps each connection's messages in order.
 //
 // State that belongs to a connection dies with it: queued messages and buffered bytes are
 // tied to their socket (its number and local address, so a reused descriptor number is
@@ -55,7 +57,7 @@ static_assert(sizeof(NmsEntryListRequest) == 900);
 
 // The largest message the send queue takes: the block each queued message is copied into.
 constexpr DWORD NMS_QUEUED_MESSAGE_MAX = 1048;
-// The process-wide receive buffer.
+// The receive buffer of each connection being read.
 constexpr DWORD NMS_RECEIVE_BUFFER_SIZE = 1044;
 // The reply time-out when setting 6 is 0 or not a number.
 constexpr LONG NMS_EVENT_DEFAULT_TIMEOUT = 60;
@@ -95,6 +97,8 @@ LONG nms_event_wait_reply(NmsSocket* sock, DWORD* result, DWORD* secondResult);
 //                           are read and dropped, now or by the next calls), the
 //                           destination is untouched and the stream stays in step
 //   NMS_EVENT_ERR_PROTOCOL  the socket is not TCP
+//   NMS_EVENT_ERR_TOO_MANY_CONNECTIONS  NMS_EVENT_MAX_CONNECTIONS other connections
+//                           have a message under way; nothing was read
 //   NMS_ERR_GENERIC         switching the window notification off or on failed
 //   a WinSock error number  the read failed; the buffers are emptied
 // When the record names a notification window, message and events, the notification is

@@ -48,7 +48,13 @@ constexpr LONG NMS_EVENT_ERR_TOO_LONG = -10036;
 // The send queue already holds NMS_QUEUE_MAX_PER_CONNECTION messages for the socket (or
 // NMS_QUEUE_MAX_MESSAGES in all): the peer has stopped taking them. Nothing was queued.
 constexpr LONG NMS_EVENT_ERR_QUEUE_FULL = -10038;
+// NMS_EVENT_MAX_CONNECTIONS other connections already have bytes of a message kept
+// between calls; nothing was read.
+constexpr LONG NMS_EVENT_ERR_TOO_MANY_CONNECTIONS = -10040;
 
+// Connections whose partly received bytes are kept between calls at once. Each keeps a
+// receive buffer of 1044 bytes and at most one partly assembled message.
+constexpr LONG NMS_EVENT_MAX_CONNECTIONS = 64;
 // Messages the send queue holds for one connection, and for all connections together.
 // Each is a copy of at most NMS_QUEUED_MESSAGE_MAX bytes, so a peer that stops reading
 // costs at most 64 KB of queue.
@@ -77,4 +83,5 @@ inline constexpr ZentCodeName kNmsEventCodeNames[] = {
     ZENT_CODE_NAME(NMS_EVENT_ERR_MALFORMED),
     ZENT_CODE_NAME(NMS_EVENT_ERR_TOO_LONG),
     ZENT_CODE_NAME(NMS_EVENT_ERR_QUEUE_FULL),
+    ZENT_CODE_NAME(NMS_EVENT_ERR_TOO_MANY_CONNECTIONS),
 };

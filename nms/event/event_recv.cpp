@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "nms/event/event_client.h"
 #include "nms/event/event_connection.h"
@@ -12,8 +16,60 @@ using Clock = std::chrono::steady_clock;
 // Reads that an interrupting signal ends are retried, up to this many reads in all.
 constexpr int kReadAttempts = 50;
 
-std::mutex receiveLock;
-NmsMessageAssembler assembler;  // the process-wide receive buffer and assembly
+// The receive state of one connection. Its lock is held for a whole receive, which may
+// wait (up to the caller's deadline) for the connection's bytes.
+struct ReceiveSlot {
+    std::mutex lock;
+    NmsMessageAssembler assembler;
+};
+
+// Connections that keep bytes between calls, at most NMS_EVENT_MAX_CONNECTIONS. A slot
+// is made for a receive and dropped after it when nothing is kept, so only connections
+// with a message under way hold one; threads reading different connections never wait
+// for each other.
+std::mutex tableLock;
+std::vector<std::pair<NmsConnectionKey, std::shared_ptr<ReceiveSlot>>> slots;
+
+// REQUIRES: tableLock held.
+void EraseWhere(const std::function<bool(const NmsConnectionKey&)>& gone) {
+    slots.erase(std::remove_if(slots.begin(), slots.end(),
+                               [&](const auto& entry) { return gone(entry.first); }),
+                slots.end());
+}
+
+// The slot of `connection`, made when it has none; null when the table is full.
+std::shared_ptr<ReceiveSlot> Acquire(const NmsConnectionKey& connection) {
+    std::lock_guard<std::mutex> hold(tableLock);
+    // Another connection that had this socket number is gone.
+    EraseWhere([&](const NmsConnectionKey& key) {
+        return key.socket == connection.socket && !(key == connection);
+    });
+    for (const auto& [key, slot] : slots) {
+        if (key == connection) {
+            return slot;
+        }
+    }
+    if (slots.size() >= static_cast<std::size_t>(NMS_EVENT_MAX_CONNECTIONS)) {
+        // Sockets closed (or renumbered) without a word keep nothing.
+        EraseWhere(
+            [](const NmsConnectionKey& key) { return !(nms_connection_key(key.socket) == key); });
+        if (slots.size() >= static_cast<std::size_t>(NMS_EVENT_MAX_CONNECTIONS)) {
+            return nullptr;
+        }
+    }
+    auto slot = std::make_shared<ReceiveSlot>();
+    slots.emplace_back(connection, slot);
+    return slot;
+}
+
+// Drops the slot when it keeps nothing. REQUIRES: slot->lock held.
+void Release(const NmsConnectionKey& connection, const std::shared_ptr<ReceiveSlot>& slot) {
+    if (!slot->assembler.Empty()) {
+        return;
+    }
+    std::lock_guard<std::mutex> hold(tableLock);
+    EraseWhere([&](const NmsConnectionKey& key) { return key == connection; });
+}
 
 // Waits until `s` is readable or `deadline` passes. 1 readable, 0 not by then, or
 // SOCKET_ERROR.
@@ -75,12 +131,18 @@ LONG nms_event_recv_until(NmsSocket* sock, void* destination, DWORD size, BOOL* 
         return NMS_EVENT_ERR_PROTOCOL;
     }
     const NmsConnectionKey connection = nms_connection_key(sock->Socket);
-    std::lock_guard<std::mutex> hold(receiveLock);
+    const std::shared_ptr<ReceiveSlot> slot = Acquire(connection);
+    if (slot == nullptr) {
+        return NMS_EVENT_ERR_TOO_MANY_CONNECTIONS;
+    }
+    std::lock_guard<std::mutex> hold(slot->lock);
+    NmsMessageAssembler& assembler = slot->assembler;
     const bool notifying =
         sock->NotifyWindow != nullptr && sock->NotifyMessage != 0 && sock->NotifyEvents != 0;
     // A whole buffered message needs no read, so the notification is left as it is.
     const bool switchOff = notifying && !assembler.WholeMessageBuffered(connection);
     if (switchOff && WSAAsyncSelect(sock->Socket, nullptr, 0, 0) != 0) {
+        Release(connection, slot);
         return NMS_ERR_GENERIC;
     }
     LONG result = assembler.Next(connection, static_cast<BYTE*>(destination), size,
@@ -95,6 +157,7 @@ LONG nms_event_recv_until(NmsSocket* sock, void* destination, DWORD size, BOOL* 
     if (result == NMS_OK && another != nullptr && assembler.WholeMessageBuffered(connection)) {
         *another = TRUE;
     }
+    Release(connection, slot);
     return result;
 }
 
@@ -105,6 +168,6 @@ LONG nms_event_recv(NmsSocket* sock, void* destination, DWORD size, BOOL* anothe
 }
 
 void nms_event_recv_forget(SOCKET s) {
-    std::lock_guard<std::mutex> hold(receiveLock);
-    assembler.Forget(s);
+    std::lock_guard<std::mutex> hold(tableLock);
+    EraseWhere([s](const NmsConnectionKey& key) { return key.socket == s; });
 }

@@ -1,8 +1,8 @@
 // libFuzzer target for the event records read from the network and the message assembly.
 // The input is a byte stream cut into reads: each read is a length byte followed by that
 // many bytes; a length of 0 is a read that would block, and 0xFF ends the connection and
-// starts the next one (another key for the same socket number, dropped by Forget or
-// found by the key). The first input byte picks the destination size. Every message that
+// starts the next one (another key for the same socket number, as a reused descriptor
+// number has). The first input byte picks the destination size. Every message that
 // comes out must be exactly as long as its header says and fit the destination; every
 // body goes through the from-network converter of its type, and the counted converters
 // are run on raw input. What the assembler hands out for each connection must be what a
@@ -179,12 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (result == NMS_EVENT_ERR_CLOSED) {
                 break;
             }
-            // The next connection: every other time the client drops the old one's
-            // state itself; otherwise the new key must be enough.
             connectionEnds = false;
-            if (connection.localPort % 2 == 0) {
-                assembler.Forget(connection.socket);
-            }
             ++connection.localPort;
         }
     }

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/nms/event/event_fixture.h"
 #include "tests/support/status_matchers.h"
@@ -178,6 +180,80 @@ TEST_F(EventConnectionTest, StalledPartialReplyEndsAtTheTimeOut) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("stalled reply ended after %.2f s (time-out 2 s)\n", seconds);
     EXPECT_EQ(sock_.Socket, 0u) << "the failed registration closed its socket";
+}
+
+TEST_F(EventConnectionTest, TwoConnectionsReadInTurnKeepTheirOwnPartialMessages) {
+    // Two sessions of one process, as two threads of a console have them: what one has
+    // half received stays its own while the other reads.
+    StartDaemon(nullptr);
+    zent_test::EventDaemon second;
+    std::string why;
+    ASSERT_TRUE(second.Start(kDaemonAddress, nullptr, &why)) << why;
+    DWORD id = 0;
+    ASSERT_THAT(Register(1, &id), EventIs(NMS_OK));
+    NmsSocket first = sock_;
+    WriteSettings(kDaemonAddress, std::to_string(second.TcpPort()), "2");
+    ASSERT_THAT(Register(1, &id), EventIs(NMS_OK));
+    NmsSocket other = sock_;
+    sock_.Socket = 0;
+    ASSERT_TRUE(daemon_.WaitForMessages(1, 5000));
+    ASSERT_TRUE(second.WaitForMessages(1, 5000));
+
+    const WireBytes a = DaemonEvent(WireBytes(20, 0xAA));
+    const WireBytes b = DaemonEvent(WireBytes(24, 0xBB));
+    BYTE destination[100];
+    BOOL another = FALSE;
+    ASSERT_TRUE(daemon_.Write({a.begin(), a.begin() + 30}));
+    ASSERT_TRUE(WaitReadable(first.Socket, 5000));
+    ASSERT_THAT(nms_event_recv(&first, destination, sizeof destination, &another),
+                EventIs(NMS_EVENT_WOULD_BLOCK));
+
+    ASSERT_TRUE(second.Write(b));
+    ASSERT_TRUE(WaitReadable(other.Socket, 5000));
+    ASSERT_THAT(nms_event_recv(&other, destination, sizeof destination, &another), EventIs(NMS_OK));
+    EXPECT_EQ(WireBytes(destination, destination + b.size()), b);
+
+    ASSERT_TRUE(daemon_.Write({a.begin() + 30, a.end()}));
+    ASSERT_TRUE(WaitReadable(first.Socket, 5000));
+    ASSERT_THAT(nms_event_recv(&first, destination, sizeof destination, &another), EventIs(NMS_OK));
+    EXPECT_EQ(WireBytes(destination, destination + a.size()), a);
+
+    nms_event_close(&first);
+    nms_event_close(&other);
+    EXPECT_EQ(first.Socket, 0u);
+    second.Stop();
+}
+
+TEST_F(EventConnectionTest, ConnectionsWithMessagesUnderWayAreBounded) {
+    StartDaemon(nullptr);
+    const WireBytes partial = DaemonEvent(WireBytes(20, 0xCC));
+    std::vector<NmsSocket> sessions;
+    BYTE destination[100];
+    BOOL another = FALSE;
+    LONG result = NMS_OK;
+    for (int i = 0; i <= NMS_EVENT_MAX_CONNECTIONS && result != NMS_EVENT_ERR_TOO_MANY_CONNECTIONS;
+         ++i) {
+        SCOPED_TRACE(i);
+        DWORD id = 0;
+        ASSERT_THAT(Register(1, &id), EventIs(NMS_OK));
+        sessions.push_back(sock_);
+        sock_.Socket = 0;
+        ASSERT_TRUE(daemon_.WaitForMessages(static_cast<std::size_t>(i) + 1, 5000));
+        ASSERT_TRUE(daemon_.Write({partial.begin(), partial.begin() + 30}));
+        ASSERT_TRUE(WaitReadable(sessions.back().Socket, 5000));
+        result = nms_event_recv(&sessions.back(), destination, sizeof destination, &another);
+        if (i < NMS_EVENT_MAX_CONNECTIONS) {
+            ASSERT_THAT(result, EventIs(NMS_EVENT_WOULD_BLOCK));
+        }
+    }
+    EXPECT_THAT(result, EventIs(NMS_EVENT_ERR_TOO_MANY_CONNECTIONS));
+    // Ending one session makes room again.
+    nms_event_close(&sessions.front());
+    EXPECT_THAT(nms_event_recv(&sessions.back(), destination, sizeof destination, &another),
+                EventIs(NMS_EVENT_WOULD_BLOCK));
+    for (NmsSocket& session : sessions) {
+        nms_event_close(&session);
+    }
 }
 
 }  // namespace
