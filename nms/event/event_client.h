@@ -59,6 +59,14 @@ static_assert(sizeof(NmsEntryListRequest) == 900);
 constexpr DWORD NMS_QUEUED_MESSAGE_MAX = 1048;
 // The receive buffer of each connection being read.
 constexpr DWORD NMS_RECEIVE_BUFFER_SIZE = 1044;
+// Connections whose partly received bytes are kept between calls at once. Each keeps a
+// receive buffer of 1044 bytes and at most one partly assembled message.
+constexpr LONG NMS_EVENT_MAX_CONNECTIONS = 64;
+// Messages the send queue holds for one connection, and for all connections together.
+// Each is a copy of at most NMS_QUEUED_MESSAGE_MAX bytes, so a peer that stops reading
+// costs at most 64 copies (about 66 KB), and all of them together about 1 MB.
+constexpr LONG NMS_QUEUE_MAX_PER_CONNECTION = 64;
+constexpr LONG NMS_QUEUE_MAX_MESSAGES = 1024;
 // The reply time-out when setting 6 is 0 or not a number.
 constexpr LONG NMS_EVENT_DEFAULT_TIMEOUT = 60;
 

@@ -52,15 +52,6 @@ constexpr LONG NMS_EVENT_ERR_QUEUE_FULL = -10038;
 // between calls; nothing was read.
 constexpr LONG NMS_EVENT_ERR_TOO_MANY_CONNECTIONS = -10040;
 
-// Connections whose partly received bytes are kept between calls at once. Each keeps a
-// receive buffer of 1044 bytes and at most one partly assembled message.
-constexpr LONG NMS_EVENT_MAX_CONNECTIONS = 64;
-// Messages the send queue holds for one connection, and for all connections together.
-// Each is a copy of at most NMS_QUEUED_MESSAGE_MAX bytes, so a peer that stops reading
-// costs at most 64 KB of queue.
-constexpr LONG NMS_QUEUE_MAX_PER_CONNECTION = 64;
-constexpr LONG NMS_QUEUE_MAX_MESSAGES = 1024;
-
 // The name of each code of the event client, in the order above.
 inline constexpr ZentCodeName kNmsEventCodeNames[] = {
     ZENT_CODE_NAME(NMS_ERR_NO_MEMORY),
