@@ -16,7 +16,16 @@ bool NmsMessageAssembler::WholeMessageBuffered() const {
            MessageLength(buffer_ + readPos_) <= unread_;
 }
 
+bool NmsMessageAssembler::WholeMessageBuffered(const NmsConnectionKey& connection) const {
+    return connection == owner_ && WholeMessageBuffered();
+}
+
+bool NmsMessageAssembler::Empty() const {
+    return unread_ == 0 && partial_.empty() && skipRemaining_ == 0;
+}
+
 void NmsMessageAssembler::Reset() {
+    owner_ = NmsConnectionKey{};
     readPos_ = 0;
     unread_ = 0;
     partial_.clear();
@@ -38,7 +47,12 @@ void NmsMessageAssembler::Drop(std::uint64_t count) {
     skipRemaining_ -= n;
 }
 
-LONG NmsMessageAssembler::Next(BYTE* destination, DWORD size, const NmsStreamReader& read) {
+LONG NmsMessageAssembler::Next(const NmsConnectionKey& connection, BYTE* destination, DWORD size,
+                               const NmsStreamReader& read) {
+    if (!(connection == owner_)) {
+        Reset();
+        owner_ = connection;
+    }
     for (;;) {
         if (skipRemaining_ > 0) {
             Drop(skipRemaining_);

@@ -6,11 +6,18 @@
 // message; closing the socket ends the session. Messages are the records of
 // event_records.h, framed by their 20-byte header over TCP.
 //
-// Process-wide state (the sequence counter, the reply time-out, the receive buffer with a
-// partly received message, the send queue and its not-ready flag) is shared by every
-// connection of the process. Each piece is guarded by its own lock, so calls from several
-// threads do not corrupt it; but there is one receive buffer, so only one connection may
-// be read at a time, and the send queue sends in order for all sockets together.
+// Process-wide state (the sequence counter, the reply time-out, the send queue, the
+// receive state of each connection) is guarded by locks, so the client may be called
+// from several threads at once. Each connection keeps its own receive buffer and partly
+// received message, so threads reading different connections neither wait for nor
+// disturb each other; one connection is read by one thread at a time. The send queue
+// keeps each connection's messages in order.
+//
+// State that belongs to a connection dies with it: queued messages and buffered bytes are
+// tied to their socket (its number and local address, so a reused descriptor number is
+// another connection) and are dropped when the client closes the socket on a failure,
+// when nms_event_close ends a session, when a send on it fails, when it is found closed,
+// and when a new connection takes its number.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +57,16 @@ static_assert(sizeof(NmsEntryListRequest) == 900);
 
 // The largest message the send queue takes: the block each queued message is copied into.
 constexpr DWORD NMS_QUEUED_MESSAGE_MAX = 1048;
-// The process-wide receive buffer.
+// The receive buffer of each connection being read.
 constexpr DWORD NMS_RECEIVE_BUFFER_SIZE = 1044;
+// Connections whose partly received bytes are kept between calls at once. Each keeps a
+// receive buffer of 1044 bytes and at most one partly assembled message.
+constexpr LONG NMS_EVENT_MAX_CONNECTIONS = 64;
+// Messages the send queue holds for one connection, and for all connections together.
+// Each is a copy of at most NMS_QUEUED_MESSAGE_MAX bytes, so a peer that stops reading
+// costs at most 64 copies (about 66 KB), and all of them together about 1 MB.
+constexpr LONG NMS_QUEUE_MAX_PER_CONNECTION = 64;
+constexpr LONG NMS_QUEUE_MAX_MESSAGES = 1024;
 // The reply time-out when setting 6 is 0 or not a number.
 constexpr LONG NMS_EVENT_DEFAULT_TIMEOUT = 60;
 
@@ -71,13 +86,18 @@ LONG nms_event_send_list(NmsSocket* sock, NmsEntryListRequest* request, DWORD re
 // Waits for the daemon's reply (time-out from setting 6, read once per process) and
 // returns NMS_OK with its result values when it accepted the request;
 // NMS_EVENT_ERR_TIMEOUT, NMS_EVENT_ERR_REFUSED (refused with reason 2),
-// NMS_EVENT_ERR_REPLY (anything else), or a code of nms_event_recv.
+// NMS_EVENT_ERR_REPLY (anything else), or a code of nms_event_recv. The time-out bounds
+// the whole wait, also for a reply that stops half-way. Register and entry-list calls
+// take only the reply that carries their own sequence number (replies to other requests
+// are passed over); this call, which knows no request, takes the first reply.
 LONG nms_event_wait_reply(NmsSocket* sock, DWORD* result, DWORD* secondResult);
 
 // Receives one whole message (header in network order, then body) into `destination`,
-// which holds `size` bytes. Returns NMS_OK when the message is there, and sets *another
-// when the next message is already buffered whole (the next call then reads nothing from
-// the socket). Otherwise:
+// which holds `size` bytes. Never waits: it reads what has arrived, so the caller waits
+// for the socket first (select, or a window notification) and calls again when more
+// comes. Returns NMS_OK when the message is there, and sets *another when the next
+// message is already buffered whole (the next call then reads nothing from the socket).
+// Otherwise:
 //   NMS_EVENT_WOULD_BLOCK   the socket has no more bytes now; bytes of a partly received
 //                           message stay buffered for the next call (nothing is lost)
 //   NMS_EVENT_ERR_CLOSED    the daemon closed the connection; the buffers are emptied
@@ -85,15 +105,18 @@ LONG nms_event_wait_reply(NmsSocket* sock, DWORD* result, DWORD* secondResult);
 //                           are read and dropped, now or by the next calls), the
 //                           destination is untouched and the stream stays in step
 //   NMS_EVENT_ERR_PROTOCOL  the socket is not TCP
+//   NMS_EVENT_ERR_TOO_MANY_CONNECTIONS  NMS_EVENT_MAX_CONNECTIONS other connections
+//                           have a message under way; nothing was read
 //   NMS_ERR_GENERIC         switching the window notification off or on failed
 //   a WinSock error number  the read failed; the buffers are emptied
 // When the record names a notification window, message and events, the notification is
 // switched off while the socket is read and back on afterwards (also after a failure).
 LONG nms_event_recv(NmsSocket* sock, void* destination, DWORD size, BOOL* another);
 
-// TCP: queues the message and sends as much as the socket takes (1, or -2 when it could
-// not be queued). Other protocols: sends one datagram to sock->Address and returns the
-// send result.
+// TCP: queues the message and sends as much as the socket takes: 1, NMS_EVENT_ERR_QUEUE_FULL
+// when the connection already has its limit queued, or -2 when it could not be queued or
+// the connection failed. Other protocols: sends one datagram to sock->Address and returns
+// the send result.
 LONG nms_event_send_data(NmsSocket* sock, const void* message, LONG length);
 
 // The next sequence number: 1, 2, ..., 32767, 1, ... Returns NMS_OK.
@@ -101,21 +124,34 @@ LONG nms_next_sequence(WORD* sequence);
 
 // Appends a copy of the message (at most NMS_QUEUED_MESSAGE_MAX bytes, else
 // NMS_ERR_GENERIC) for socket `s` to the send queue and flushes it without the resume
-// flag. Returns the flush's result, or NMS_ERR_NO_MEMORY.
+// flag. Returns NMS_OK (sent or queued), NMS_EVENT_ERR_QUEUE_FULL (the connection has
+// NMS_QUEUE_MAX_PER_CONNECTION messages queued, or the queue NMS_QUEUE_MAX_MESSAGES;
+// nothing queued), NMS_ERR_GENERIC (the send on `s` failed: its messages are dropped), or
+// NMS_ERR_NO_MEMORY.
 LONG nms_queue_add(SOCKET s, const void* message, LONG length);
 
-// Sends queued messages from the head, keeping each one's progress across partial sends.
-// A send that would block sets the not-ready flag; while it is set a flush without
-// `resume` sends nothing. A flush with `resume` clears it (call it when the socket can be
-// written again). A failed send never drops its message. Returns NMS_OK, or
-// NMS_ERR_GENERIC for a send error other than would-block or a broken connection.
+// Sends queued messages in order, connection by connection, keeping each one's progress
+// across partial sends. A send that would block marks its connection not ready; while it
+// is, a flush without `resume` sends nothing of that connection (other connections go
+// on). A flush with `resume` clears every mark (call it when a socket can be written
+// again). A send that fails otherwise, or a connection whose socket has closed or now
+// names another socket, drops all of that connection's messages. Returns NMS_OK, or
+// NMS_ERR_GENERIC when some connection's messages were dropped so.
 LONG nms_queue_flush(BOOL resume);
 
 // Drops every queued message.
 void nms_queue_clear();
 
-// For tests and diagnostics: messages queued, whether the not-ready flag is set, and the
-// bytes copied into queued blocks since the process started.
+// Ends a session: drops the socket's queued messages and receive state, closes it and
+// sets sock->Socket to 0. Closing the socket with closesocket also ends the session; its
+// state is then dropped when the queue or the receive side finds the socket gone.
+void nms_event_close(NmsSocket* sock);
+
+// Drops the queued messages and receive state of socket `s` without closing it.
+void nms_event_forget(SOCKET s);
+
+// For tests and diagnostics: messages queued, whether some connection is marked not
+// ready, and the bytes copied into queued blocks since the process started.
 LONG nms_queue_count();
 BOOL nms_queue_not_ready();
 std::uint64_t nms_queue_bytes_copied();

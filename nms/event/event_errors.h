@@ -45,6 +45,12 @@ constexpr LONG NMS_EVENT_ERR_MALFORMED = -10034;
 // A message is longer than the caller's destination. The message is skipped: the stream
 // stays usable and the destination holds nothing of it.
 constexpr LONG NMS_EVENT_ERR_TOO_LONG = -10036;
+// The send queue already holds NMS_QUEUE_MAX_PER_CONNECTION messages for the socket (or
+// NMS_QUEUE_MAX_MESSAGES in all): the peer has stopped taking them. Nothing was queued.
+constexpr LONG NMS_EVENT_ERR_QUEUE_FULL = -10038;
+// NMS_EVENT_MAX_CONNECTIONS other connections already have bytes of a message kept
+// between calls; nothing was read.
+constexpr LONG NMS_EVENT_ERR_TOO_MANY_CONNECTIONS = -10040;
 
 // The name of each code of the event client, in the order above.
 inline constexpr ZentCodeName kNmsEventCodeNames[] = {
@@ -67,4 +73,6 @@ inline constexpr ZentCodeName kNmsEventCodeNames[] = {
     ZENT_CODE_NAME(NMS_EVENT_ERR_TCP_PORT_ZERO),
     ZENT_CODE_NAME(NMS_EVENT_ERR_MALFORMED),
     ZENT_CODE_NAME(NMS_EVENT_ERR_TOO_LONG),
+    ZENT_CODE_NAME(NMS_EVENT_ERR_QUEUE_FULL),
+    ZENT_CODE_NAME(NMS_EVENT_ERR_TOO_MANY_CONNECTIONS),
 };

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "nms/event/event_client.h"
+#include "nms/event/event_connection.h"
 #include "nms/event/event_socket_setup.h"
 #include "platform/win32/process.h"
 
@@ -41,8 +42,62 @@ WORD WireReplyMode(SHORT mode) {
 }
 
 void CloseRecordSocket(NmsSocket* sock) {
-    closesocket(sock->Socket);
-    sock->Socket = 0;
+    nms_event_close(sock);
+}
+
+// The code of a failed send of a register or entry list.
+LONG SendFailure(LONG sent) {
+    return sent == NMS_EVENT_ERR_QUEUE_FULL ? NMS_EVENT_ERR_QUEUE_FULL : NMS_EVENT_ERR_CONNECT;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Waits for the reply to the request numbered `sequence` (0: the first reply). Replies to
+// other requests (sent without waiting, or before a failure) are passed over.
+LONG WaitReply(NmsSocket* sock, WORD sequence, DWORD* result, DWORD* secondResult) {
+    if (sock == nullptr) {
+        return NMS_EVENT_ERR_REPLY;
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(ReplyTimeoutSeconds());
+    BYTE message[kReplyBuffer];
+    for (;;) {
+        if (Clock::now() >= deadline) {
+            return NMS_EVENT_ERR_TIMEOUT;
+        }
+        BOOL another = FALSE;
+        const LONG status = nms_event_recv_until(sock, message, sizeof message, &another, deadline);
+        if (status == NMS_EVENT_WOULD_BLOCK) {
+            continue;
+        }
+        if (status != NMS_OK) {
+            return status;
+        }
+        NmsHeader header;
+        std::memcpy(&header, message, sizeof header);
+        nms_ntoh_header(&header);
+        if (header.Type != NMS_MSG_REPLY || header.BodyLength < sizeof(NmsReplyBody)) {
+            return NMS_EVENT_ERR_REPLY;
+        }
+        if (sequence != 0 && header.Sequence != sequence) {
+            continue;
+        }
+        NmsReplyBody reply;
+        std::memcpy(&reply, message + sizeof header, sizeof reply);
+        nms_ntoh_reply(&reply);
+        if (reply.Status == NMS_REPLY_ACCEPTED) {
+            if (result != nullptr) {
+                *result = reply.Result;
+            }
+            if (secondResult != nullptr) {
+                *secondResult = reply.SecondResult;
+            }
+            return NMS_OK;
+        }
+        if (reply.Status == NMS_REPLY_REFUSED && reply.Reason == NMS_REPLY_REASON_REFUSED) {
+            return NMS_EVENT_ERR_REFUSED;
+        }
+        return NMS_EVENT_ERR_REPLY;
+    }
 }
 
 void LocalHostName(char (&name)[65]) {
@@ -60,6 +115,10 @@ LONG OpenConnection(NmsSocket* sock, const char* daemonHost, const char* localHo
         sock->PortSetting = NMS_CFG_EVENTD_TCP_PORT;
         CopyText(sock->Host, sizeof sock->Host - 1, daemonHost, 65);
         const LONG result = nms_socket_connect(sock);
+        if (result == NMS_OK) {
+            // Whatever is still kept under this descriptor number was another socket's.
+            nms_event_forget(sock->Socket);
+        }
         if (result == NMS_ERR_PORT_ZERO) {
             return NMS_EVENT_ERR_TCP_PORT_ZERO;
         }
@@ -147,13 +206,14 @@ LONG nms_event_register(NmsSocket* sock, NmsRegisterRequest* request, DWORD* reg
     nms_hton_header(&message.header);
     nms_hton_register(&message.body);
 
-    if (nms_event_send_data(sock, &message, sizeof message) < 1) {
+    if (const LONG sent = nms_event_send_data(sock, &message, sizeof message); sent < 1) {
         CloseRecordSocket(sock);
-        return NMS_EVENT_ERR_CONNECT;
+        return SendFailure(sent);
     }
     if (request->ReplyMode == 0) {
         DWORD result = 0;
-        if (const LONG status = nms_event_wait_reply(sock, &result, nullptr); status != NMS_OK) {
+        if (const LONG status = WaitReply(sock, request->Sequence, &result, nullptr);
+            status != NMS_OK) {
             CloseRecordSocket(sock);
             return status;
         }
@@ -195,13 +255,14 @@ LONG nms_event_send_list(NmsSocket* sock, NmsEntryListRequest* request, DWORD re
     nms_hton_header(&message.header);
     nms_hton_entry_list(&message.body);
 
-    if (nms_event_send_data(sock, &message, sizeof message) <= 0) {
+    if (const LONG sent = nms_event_send_data(sock, &message, sizeof message); sent <= 0) {
         CloseRecordSocket(sock);
-        return NMS_EVENT_ERR_CONNECT;
+        return SendFailure(sent);
     }
     if (request->ReplyMode == 0) {
         DWORD second = 0;
-        if (const LONG status = nms_event_wait_reply(sock, nullptr, &second); status != NMS_OK) {
+        if (const LONG status = WaitReply(sock, request->Sequence, nullptr, &second);
+            status != NMS_OK) {
             CloseRecordSocket(sock);
             return status;
         }
@@ -211,61 +272,7 @@ LONG nms_event_send_list(NmsSocket* sock, NmsEntryListRequest* request, DWORD re
 }
 
 LONG nms_event_wait_reply(NmsSocket* sock, DWORD* result, DWORD* secondResult) {
-    if (sock == nullptr) {
-        return NMS_EVENT_ERR_REPLY;
-    }
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(ReplyTimeoutSeconds());
-    BYTE message[kReplyBuffer];
-    LONG status = NMS_EVENT_WOULD_BLOCK;
-    // A reply may arrive in pieces on a non-blocking socket: wait again for the rest, as
-    // long as the time-out allows.
-    while (status == NMS_EVENT_WOULD_BLOCK) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            return NMS_EVENT_ERR_TIMEOUT;
-        }
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(static_cast<int>(sock->Socket), &readable);
-        timeval limit{static_cast<long>(left.count() / 1000000),
-                      static_cast<long>(left.count() % 1000000)};
-        const int ready = select(0, &readable, nullptr, nullptr, &limit);
-        if (ready == 0) {
-            return NMS_EVENT_ERR_TIMEOUT;
-        }
-        if (ready == SOCKET_ERROR) {
-            return NMS_EVENT_ERR_REPLY;
-        }
-        BOOL another = FALSE;
-        status = nms_event_recv(sock, message, sizeof message, &another);
-    }
-    if (status != NMS_OK) {
-        return status;
-    }
-    NmsHeader header;
-    std::memcpy(&header, message, sizeof header);
-    nms_ntoh_header(&header);
-    if (header.Type != NMS_MSG_REPLY || header.BodyLength < sizeof(NmsReplyBody)) {
-        return NMS_EVENT_ERR_REPLY;
-    }
-    NmsReplyBody reply;
-    std::memcpy(&reply, message + sizeof header, sizeof reply);
-    nms_ntoh_reply(&reply);
-    if (reply.Status == NMS_REPLY_ACCEPTED) {
-        if (result != nullptr) {
-            *result = reply.Result;
-        }
-        if (secondResult != nullptr) {
-            *secondResult = reply.SecondResult;
-        }
-        return NMS_OK;
-    }
-    if (reply.Status == NMS_REPLY_REFUSED && reply.Reason == NMS_REPLY_REASON_REFUSED) {
-        return NMS_EVENT_ERR_REFUSED;
-    }
-    return NMS_EVENT_ERR_REPLY;
+    return WaitReply(sock, 0, result, secondResult);
 }
 
 LONG nms_event_send_data(NmsSocket* sock, const void* message, LONG length) {
@@ -273,7 +280,11 @@ LONG nms_event_send_data(NmsSocket* sock, const void* message, LONG length) {
         return NMS_ERR_GENERIC;
     }
     if (sock->Protocol == IPPROTO_TCP) {
-        return nms_queue_add(sock->Socket, message, length) == NMS_OK ? 1 : NMS_ERR_GENERIC;
+        const LONG queued = nms_queue_add(sock->Socket, message, length);
+        if (queued == NMS_OK) {
+            return 1;
+        }
+        return queued == NMS_EVENT_ERR_QUEUE_FULL ? queued : NMS_ERR_GENERIC;
     }
     return sendto(sock->Socket, static_cast<const char*>(message), length, 0,
                   reinterpret_cast<const sockaddr*>(&sock->Address), sizeof sock->Address);

@@ -1,5 +1,6 @@
 #include "snmplib/engine/snmp_trap_listen.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,15 +51,14 @@ void StartMessage(NmsEntryListRequest* request, WORD kind) {
 }
 
 void CloseEndpoint(SnmpEndpoint* endpoint, NmsSocket* sock) {
-    if (sock->Socket != 0) {
-        closesocket(sock->Socket);
-    }
-    sock->Socket = 0;
+    nms_event_close(sock);
     endpoint->socket = 0;
 }
 
 // Waits until the socket is readable, dispatching the thread's messages at least once a
-// second. Returns 1 readable, 0 when the endpoint was closed meanwhile, or a status.
+// second. Returns 1 readable, 0 when the endpoint was closed meanwhile, or a status. The
+// reads that follow never wait, so a forwarded message that stops half-way brings the
+// listener back here, and window messages keep flowing until the rest comes.
 LONG WaitReadable(SnmpEndpoint* endpoint) {
     for (;;) {
         MSG msg;
@@ -87,7 +87,8 @@ LONG WaitReadable(SnmpEndpoint* endpoint) {
     }
 }
 
-// Decodes one forwarded message into a trap PDU and the target it came with.
+// Decodes one forwarded message into a trap PDU and the target it came with. `community`
+// holds `communitySize` bytes, enough for any community a forwarded message can carry.
 LONG DecodeForwarded(const BYTE* message, DWORD length, SnmpTarget* target, BYTE* community,
                      DWORD communitySize, SnmpPdu** pdu) {
     *pdu = nullptr;
@@ -104,7 +105,7 @@ LONG DecodeForwarded(const BYTE* message, DWORD length, SnmpTarget* target, BYTE
     }
     std::memset(target, 0, sizeof *target);
     const SnmpOctets* name = decoded->community;
-    const DWORD n = name != nullptr && name->length < communitySize ? name->length : 0;
+    const DWORD n = name == nullptr ? 0 : std::min<DWORD>(name->length, communitySize - 1);
     if (n > 0) {
         std::memcpy(community, name->bytes, n);
     }
@@ -119,10 +120,15 @@ LONG DecodeForwarded(const BYTE* message, DWORD length, SnmpTarget* target, BYTE
     return NMS_SNMP_OK;
 }
 
-// Reads forwarded traps until none is pending; each goes to the callback.
+// Reads forwarded traps until none is pending; each goes to the callback. A forward that
+// does not decode is reported to the callback and passed over: the daemon forwards what
+// anyone sends to its port, so one bad datagram must not end the listening for all
+// others. A failure of the connection itself ends the listener with its status.
 LONG DeliverTraps(SnmpEndpoint* endpoint, NmsSocket* sock, const SnmpCallback* callback) {
     SnmpRequestContext context{endpoint, nullptr};
     BYTE message[kForwardedMax];
+    // A community cannot be longer than the forwarded message that carries it.
+    BYTE community[kForwardedMax + 1];
     BOOL another = TRUE;
     while (another && endpoint->socket != 0) {
         const LONG received = nms_event_recv(sock, message, sizeof message, &another);
@@ -132,19 +138,19 @@ LONG DeliverTraps(SnmpEndpoint* endpoint, NmsSocket* sock, const SnmpCallback* c
         if (received == NMS_EVENT_ERR_TOO_LONG) {
             continue;  // skipped; the stream stays in step
         }
+        if (received != NMS_OK) {
+            callback->function(received, nullptr, &context, nullptr, callback->userValue);
+            return received;
+        }
         SnmpPdu* pdu = nullptr;
         SnmpTarget target{};
-        BYTE community[256];
-        LONG status = received;
-        if (status == NMS_OK) {
-            DWORD body;
-            std::memcpy(&body, message, sizeof body);
-            status = DecodeForwarded(message, ntohl(body) + NMS_HEADER_SIZE, &target, community,
-                                     sizeof community, &pdu);
-        }
+        DWORD body;
+        std::memcpy(&body, message, sizeof body);
+        const LONG status = DecodeForwarded(message, ntohl(body) + NMS_HEADER_SIZE, &target,
+                                            community, sizeof community, &pdu);
         if (status != NMS_SNMP_OK) {
             callback->function(status, nullptr, &context, nullptr, callback->userValue);
-            return status;
+            continue;
         }
         callback->function(NMS_SNMP_OK, &target, &context, pdu, callback->userValue);
     }
@@ -190,7 +196,6 @@ LONG nms_snmp_trap_listen(SnmpEndpoint* endpoint, const SnmpTrapFilterNode* filt
 
     NmsEntryListRequest request;
     StartMessage(&request, registrationKind);
-    bool sentAny = false;
     for (const SnmpTrapFilterNode* node = filters; node != nullptr; node = node->next) {
         const LONG kind = node->item.kind;
         if (kind < NMS_TRAP_ITEM_FIRST_TEXT || kind > NMS_TRAP_ITEM_LAST_NUMBER) {
@@ -204,17 +209,15 @@ LONG nms_snmp_trap_listen(SnmpEndpoint* endpoint, const SnmpTrapFilterNode* filt
                 CloseEndpoint(endpoint, &sock);
                 return status;
             }
-            sentAny = true;
             StartMessage(&request, registrationKind);
         }
     }
-    // The remainder, or the one message of a registration without filters.
-    if (request.Count > 0 || !sentAny) {
-        if (const LONG status = nms_event_send_list(&sock, &request, registrationId);
-            status != NMS_OK) {
-            CloseEndpoint(endpoint, &sock);
-            return status;
-        }
+    // The remainder, also when it is empty: the last message of a registration always
+    // holds fewer than ten entries, so the daemon can tell that no more follow.
+    if (const LONG status = nms_event_send_list(&sock, &request, registrationId);
+        status != NMS_OK) {
+        CloseEndpoint(endpoint, &sock);
+        return status;
     }
     if (endpoint->mode == SNMP_MODE_QUEUED) {
         return NMS_SNMP_OK;

@@ -42,14 +42,18 @@ LONG nms_snmp_filter_free(SnmpTrapFilterNode* list) noexcept;
 // connection becomes the endpoint's socket.
 // Mode 3 returns once registered; the caller reads the daemon's messages itself.
 // Mode 1 then waits for forwarded traps as long as the endpoint has a socket, dispatching
-// the thread's messages, and hands each to callback(0, target, context, pdu) (target: the
-// trap's agent address and community; the callback owns the PDU). A receive or decoding
-// failure goes to callback(status, null, context, null) and ends the call with it. A
-// callback ends the loop by closing context->endpoint (nms_snmp_close).
+// the thread's messages at least once a second (also while a forwarded message is still
+// arriving), and hands each to callback(0, target, context, pdu) (target: the trap's
+// agent address and community, the community at its full length; the callback owns the
+// PDU). A forward that does not decode goes to callback(status, null, context, null) and
+// the listener goes on; a receive failure (the connection closed or failed) goes there
+// too and ends the call with it. A callback ends the loop by closing context->endpoint
+// (nms_snmp_close). The filters go out in messages of ten entries, and then one with the
+// rest, also when none is left, so the last message always holds fewer than ten.
 // Returns 0 or NMS_SNMP_ERR_NO_ENDPOINT, NMS_SNMP_ERR_MODE (mode other than 1 or 3),
 // NMS_SNMP_ERR_NO_CALLBACK, NMS_SNMP_ERR_REGISTRATION_KIND, NMS_SNMP_ERR_STARTUP,
 // NMS_SNMP_ERR_EVENTD_CONNECT, NMS_SNMP_ERR_BAD_FILTER_ITEM, a send status of the event
 // client, NMS_SNMP_ERR_WAIT / NMS_SNMP_ERR_INTERRUPTED (the wait failed), or a receive
-// status.
+// status of the event client.
 LONG nms_snmp_trap_listen(SnmpEndpoint* endpoint, const SnmpTrapFilterNode* filters,
                           WORD registrationKind, const SnmpCallback* callback) noexcept;

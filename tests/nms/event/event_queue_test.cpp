@@ -1,8 +1,12 @@
 // The sequence counter and the TCP send queue against a daemon that stops reading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <future>
 
 #include "platform/sys/fault_injection.h"
 #include "tests/nms/event/event_fixture.h"
@@ -99,34 +103,90 @@ TEST_F(EventClientTest, QueueRefusesWhatItCannotHold) {
     EXPECT_EQ(nms_queue_count(), 0);
 }
 
-TEST_F(EventClientTest, SendErrorsKeepTheMessageAtTheHead) {
+TEST_F(EventClientTest, SendErrorsDropTheFailedConnectionsMessages) {
     StartDaemon(nullptr);
     DWORD id = 0;
     ASSERT_THAT(Register(1, &id), EventIs(NMS_OK));
     ASSERT_TRUE(daemon_.WaitForMessages(1, 5000));
-    struct Case {
-        int error;  // errno of the failing send
-        LONG expected;
-    };
-    const Case cases[] = {{ECONNRESET, NMS_OK}, {ENOTCONN, NMS_OK}, {EINVAL, NMS_ERR_GENERIC}};
-    const BYTE message[24] = {0, 0, 0, 4, 0, 9};
-    const std::uint64_t copiedBefore = nms_queue_bytes_copied();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.error);
-        ZentFailRawCall(ZentRawCall::Send, c.error);
-        EXPECT_EQ(nms_queue_add(sock_.Socket, message, sizeof message), c.expected);
-        EXPECT_EQ(nms_queue_count(), 1);
+    // A failed send means the connection (or the handle) is gone: what was queued for it
+    // can never be delivered in order, so it is dropped and the failure reported.
+    const int errors[] = {ECONNRESET, ENOTCONN, EPIPE, EINVAL};
+    const BYTE failed[24] = {0, 0, 0, 4, 0, 9, 0xF0};
+    const BYTE good[24] = {0, 0, 0, 4, 0, 9, 0x0A};
+    for (const int error : errors) {
+        SCOPED_TRACE(error);
+        ZentFailRawCall(ZentRawCall::Send, error);
+        EXPECT_EQ(nms_queue_add(sock_.Socket, failed, sizeof failed), NMS_ERR_GENERIC);
+        EXPECT_EQ(nms_queue_count(), 0);
         EXPECT_FALSE(nms_queue_not_ready());
-        // Sent on the next flush, in one piece.
-        EXPECT_THAT(nms_queue_flush(FALSE), EventIs(NMS_OK));
+        EXPECT_THAT(nms_queue_add(sock_.Socket, good, sizeof good), EventIs(NMS_OK));
         EXPECT_EQ(nms_queue_count(), 0);
     }
-    EXPECT_EQ(nms_queue_bytes_copied() - copiedBefore, 3u * sizeof message)
-        << "one copy per message, none for a retried send";
-    ASSERT_TRUE(daemon_.WaitForMessages(4, 5000));
-    for (std::size_t i = 1; i < 4; ++i) {
-        EXPECT_EQ(daemon_.Messages()[i].bytes, zent_test::WireBytes(message, message + 24));
+    ZentClearRawFaults();
+    ASSERT_TRUE(daemon_.WaitForMessages(1 + std::size(errors), 5000));
+    const auto messages = daemon_.Messages();
+    ASSERT_EQ(messages.size(), 1 + std::size(errors)) << "no failed message was sent later";
+    for (std::size_t i = 1; i < messages.size(); ++i) {
+        EXPECT_EQ(messages[i].bytes, zent_test::WireBytes(good, good + 24));
     }
+}
+
+TEST_F(EventClientTest, QueueOfAConnectionThatStoppedReadingIsBounded) {
+    StartDaemon(nullptr, "2", 4096);
+    DWORD id = 0;
+    ASSERT_THAT(Register(1, &id), EventIs(NMS_OK));
+    ASSERT_TRUE(daemon_.WaitForMessages(1, 5000));
+    daemon_.SetReading(false);
+    ULONG on = 1;
+    ASSERT_EQ(ioctlsocket(sock_.Socket, FIONBIO, &on), 0);
+
+    NmsEntryListRequest request{};
+    request.ReplyMode = 1;
+    request.Count = 1;
+    const std::uint64_t copiedBefore = nms_queue_bytes_copied();
+    LONG result = NMS_OK;
+    LONG mostQueued = 0;
+    int accepted = 0;
+    for (; accepted < 20000; ++accepted) {
+        result = nms_event_send_list(&sock_, &request, id);
+        if (result != NMS_OK) {
+            break;
+        }
+        mostQueued = std::max(mostQueued, nms_queue_count());
+    }
+    std::printf("%d of 20000 lists accepted, at most %ld queued, %llu bytes copied\n", accepted,
+                static_cast<long>(mostQueued),
+                static_cast<unsigned long long>(nms_queue_bytes_copied() - copiedBefore));
+    EXPECT_THAT(result, EventIs(NMS_EVENT_ERR_QUEUE_FULL));
+    EXPECT_EQ(mostQueued, NMS_QUEUE_MAX_PER_CONNECTION);
+    EXPECT_EQ(sock_.Socket, 0u) << "the wedged connection is closed";
+    EXPECT_EQ(nms_queue_count(), 0) << "and its messages dropped with it";
+}
+
+TEST_F(EventClientTest, BlockingSocketOfAPeerThatStoppedReadingDoesNotHoldTheCaller) {
+    StartDaemon(nullptr, "2", 4096);
+    DWORD id = 0;
+    ASSERT_THAT(Register(1, &id), EventIs(NMS_OK));
+    ASSERT_TRUE(daemon_.WaitForMessages(1, 5000));
+    daemon_.SetReading(false);
+    int small = 4096;
+    setsockopt(sock_.Socket, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&small),
+               sizeof small);
+    // The socket stays blocking, as nms_event_register made it.
+    auto sending = std::async(std::launch::async, [&] {
+        NmsEntryListRequest request{};
+        request.ReplyMode = 1;
+        LONG result = NMS_OK;
+        for (int i = 0; i < 20000 && result == NMS_OK; ++i) {
+            result = nms_event_send_list(&sock_, &request, id);
+        }
+        return result;
+    });
+    if (sending.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "a send is still blocked after 30 s";
+        daemon_.SetReading(true);
+    }
+    EXPECT_THAT(sending.get(), EventIs(NMS_EVENT_ERR_QUEUE_FULL));
 }
 
 }  // namespace

@@ -101,7 +101,8 @@ TEST_F(EventRecvTest, TwoMessagesInOneReadComeOneByOne) {
     ASSERT_THAT(Receive(&got, 1048, &another), EventIs(NMS_OK));
     EXPECT_EQ(got, second);
     EXPECT_FALSE(another);
-    // The next call reads the socket and meets it.
+    // The next call reads the socket (reported readable here) and meets it.
+    ZentFailRawCall(ZentRawCall::Poll, kZentPollAllReady);
     EXPECT_EQ(Receive(&got, 1048, &another), WSAECONNRESET);
     ZentClearRawFaults();
 }
@@ -119,6 +120,7 @@ TEST_F(EventRecvTest, MessageLongerThanTheDestinationIsSkipped) {
         const WireBytes next = DaemonEvent(Body(10, 5));
         ASSERT_TRUE(daemon_.Write(tooLong));
         ASSERT_TRUE(daemon_.Write(next));
+        ASSERT_TRUE(WaitReadable(sock_.Socket, 5000));
         WireBytes got;
         BOOL another = FALSE;
         EXPECT_THAT(Receive(&got, 100, &another), EventIs(NMS_EVENT_ERR_TOO_LONG));
@@ -132,11 +134,13 @@ TEST_F(EventRecvTest, HostileLengthDoesNotReachPastTheDestination) {
     WireBytes header = DaemonEvent({});
     header[0] = header[1] = header[2] = header[3] = 0xFF;
     ASSERT_TRUE(daemon_.Write(header));
+    ASSERT_TRUE(WaitReadable(sock_.Socket, 5000));
     WireBytes got;
     BOOL another = FALSE;
     EXPECT_THAT(Receive(&got, 1048, &another), EventIs(NMS_EVENT_ERR_TOO_LONG));
     // The connection is then closed: the skip ends with it and the state is clean again.
     daemon_.CloseConnection();
+    ASSERT_TRUE(WaitReadable(sock_.Socket, 5000));
     EXPECT_THAT(Receive(&got, 1048, &another), EventIs(NMS_EVENT_ERR_CLOSED));
 }
 
@@ -145,6 +149,8 @@ TEST_F(EventRecvTest, ConnectionClosedMidMessage) {
     ASSERT_TRUE(daemon_.Write({message.begin(), message.begin() + 30}));
     ASSERT_TRUE(WaitReadable(sock_.Socket, 5000));
     daemon_.CloseConnection();
+    // Receives read only what has arrived: let the close follow the bytes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     WireBytes got;
     BOOL another = FALSE;
     EXPECT_THAT(Receive(&got, 1048, &another), EventIs(NMS_EVENT_ERR_CLOSED));
@@ -156,6 +162,7 @@ TEST_F(EventRecvTest, ConnectionClosedMidMessage) {
     ASSERT_TRUE(daemon_.WaitForMessages(2, 5000));
     const WireBytes fresh = DaemonEvent(Body(12, 7));
     ASSERT_TRUE(daemon_.Write(fresh));
+    ASSERT_TRUE(WaitReadable(sock_.Socket, 5000));
     ASSERT_THAT(Receive(&got, 1048, &another), EventIs(NMS_OK));
     EXPECT_EQ(got, fresh);
 }

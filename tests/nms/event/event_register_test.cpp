@@ -80,20 +80,24 @@ TEST_F(EventClientTest, ReplyStatusesAndReasonsMapToCodes) {
         zent_test::WireBytes reply;
         LONG expected;
     };
-    // The sequence number of a reply is not checked by the client; 1 serves.
+    // The sequence number is the register's own, filled in by the script.
     const Case cases[] = {
-        {"accepted", DaemonReply(1, 1, 4242, 0, 7), NMS_OK},
-        {"refused, reason 2", DaemonReply(1, 2, 0, 2), NMS_EVENT_ERR_REFUSED},
-        {"refused, reason 3", DaemonReply(1, 2, 0, 3), NMS_EVENT_ERR_REPLY},
-        {"unknown status", DaemonReply(1, 7, 0, 0), NMS_EVENT_ERR_REPLY},
+        {"accepted", DaemonReply(0, 1, 4242, 0, 7), NMS_OK},
+        {"refused, reason 2", DaemonReply(0, 2, 0, 2), NMS_EVENT_ERR_REFUSED},
+        {"refused, reason 3", DaemonReply(0, 2, 0, 3), NMS_EVENT_ERR_REPLY},
+        {"unknown status", DaemonReply(0, 7, 0, 0), NMS_EVENT_ERR_REPLY},
         {"not a reply", zent_test::DaemonEvent(zent_test::WireBytes(20, 0), 5),
          NMS_EVENT_ERR_REPLY},
         {"reply with a short body", zent_test::DaemonEvent(zent_test::WireBytes(8, 0), 3),
          NMS_EVENT_ERR_REPLY},
     };
     std::size_t index = 0;
-    StartDaemon(
-        [&](const DaemonMessage&, int) { return std::vector<DaemonWrite>{{cases[index].reply}}; });
+    StartDaemon([&](const DaemonMessage& m, int) {
+        zent_test::WireBytes reply = cases[index].reply;
+        reply[8] = static_cast<std::uint8_t>(m.sequence >> 8);
+        reply[9] = static_cast<std::uint8_t>(m.sequence);
+        return std::vector<DaemonWrite>{{reply}};
+    });
     for (; index < std::size(cases); ++index) {
         const Case& c = cases[index];
         SCOPED_TRACE(c.name);

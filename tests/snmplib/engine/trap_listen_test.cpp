@@ -2,6 +2,9 @@
 // ten entries, and traps that snmptrap sends to the daemon forwarded to the listener.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "nms/event/event_client.h"
+#include "platform/win32/timer.h"
 #include "platform/winsock/winsock.h"
 #include "snmplib/coder/snmp_coder.h"
 #include "snmplib/engine/snmp_request.h"
@@ -30,6 +34,7 @@ using zent_test::EventIs;
 using zent_test::DaemonMessage;
 using zent_test::DaemonReply;
 using zent_test::DaemonWrite;
+using zent_test::WireBytes;
 
 std::vector<DaemonWrite> Accept(const DaemonMessage& m, int index) {
     return {{DaemonReply(m.sequence, 1, 500 + index)}};
@@ -314,6 +319,172 @@ TEST_F(TrapListenTest, ShortNumericAndLongTextItemsStayWithinTheirData) {
     EXPECT_EQ(list.U32(16 + 20), 0x0000CDABu);
     EXPECT_EQ(list.Text(16 + 88 + 24, 64), std::string(63, 't'));
     EXPECT_EQ(list.Text(16 + 176 + 24, 64), "abc");
+}
+
+TEST_F(TrapListenTest, TwentyItemsEndWithAMessageOfNoEntries) {
+    // Whenever ten entries are present a message goes; the rest goes at the end, also when
+    // nothing is left, so the last message always holds fewer than ten.
+    for (int i = 0; i < 20; ++i) {
+        SnmpTrapFilterItem item{1, 100 + i, "x", 1};
+        ASSERT_THAT(nms_snmp_filter_add(&filters_, &item), EngineIs(NMS_SNMP_OK));
+    }
+    ASSERT_THAT(nms_snmp_trap_listen(&endpoint_, filters_, 7, nullptr), EngineIs(NMS_SNMP_OK));
+    ASSERT_TRUE(daemon_.WaitForMessages(4, 5000));
+    const auto messages = daemon_.Messages();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[1].U16(14), 10);
+    EXPECT_EQ(messages[2].U16(14), 10);
+    EXPECT_EQ(messages[3].U16(14), 0);
+    EXPECT_EQ(messages[3].U16(12), 7);
+}
+
+// Has snmptrap send one trap to the daemon's UDP port and returns the datagram as it came.
+WireBytes TrapDatagram(zent_test::EventDaemon& daemon, const std::string& community) {
+    const std::size_t before = daemon.Datagrams().size();
+    const std::string command =
+        "snmptrap -v1 -c '" + community +
+        "' -M /nonexistent -m '' udp:" + std::string(kDaemonAddress) + ":" +
+        std::to_string(daemon.UdpPort()) +
+        " 1.3.6.1.4.1.99.7 10.9.8.7 6 17 4321 1.3.6.1.2.1.1.5.0 s forwarded";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    if (!daemon.WaitForDatagrams(before + 1, 10000)) {
+        ADD_FAILURE() << "snmptrap's datagram never came";
+        return {};
+    }
+    return daemon.Datagrams()[before];
+}
+
+// Waits until the listener's registration is complete and its last reply written.
+bool RegistrationDone(zent_test::EventDaemon& daemon) {
+    if (!daemon.WaitForMessages(2, 10000)) {
+        return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return true;
+}
+
+std::atomic<bool> forwardStalled{false};
+std::atomic<int> ticksWhileStalled{0};
+
+void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) {
+    if (forwardStalled) {
+        ++ticksWhileStalled;
+    }
+}
+
+TEST_F(TrapListenTest, WindowMessagesFlowWhileAForwardIsIncomplete) {
+    endpoint_.mode = SNMP_MODE_BLOCKING;
+    const WireBytes forward = zent_test::DaemonEvent(TrapDatagram(daemon_, "watch"));
+    ASSERT_GT(forward.size(), 40u);
+    ticksWhileStalled = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, &CountTick);
+    ASSERT_NE(timer, 0u);
+    std::thread daemonSide([&] {
+        if (!RegistrationDone(daemon_)) {
+            return;
+        }
+        forwardStalled = true;
+        daemon_.Write({forward.begin(), forward.begin() + 30});
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        forwardStalled = false;
+        daemon_.Write({forward.begin() + 30, forward.end()});
+    });
+    Heard heard;
+    SnmpCallback callback{&OnTrap, reinterpret_cast<DWORD_PTR>(&heard)};
+    const LONG result = nms_snmp_trap_listen(&endpoint_, nullptr, 0, &callback);
+    daemonSide.join();
+    KillTimer(nullptr, timer);
+    std::printf("200 ms timer: %d ticks during a 3 s stall of a forwarded message\n",
+                ticksWhileStalled.load());
+    EXPECT_THAT(result, EngineIs(NMS_SNMP_OK));
+    EXPECT_EQ(heard.statuses, std::vector<LONG>{NMS_SNMP_OK});
+    EXPECT_GE(ticksWhileStalled.load(), 1) << "the listener stopped dispatching";
+    if (heard.trap != nullptr) {
+        nms_snmp_free_pdu(heard.trap);
+    }
+}
+
+TEST_F(TrapListenTest, LongCommunityReachesTheCallbackWhole) {
+    endpoint_.mode = SNMP_MODE_BLOCKING;
+    const std::string community(300, 'c');
+    const WireBytes forward = zent_test::DaemonEvent(TrapDatagram(daemon_, community));
+    std::thread daemonSide([&] {
+        if (RegistrationDone(daemon_)) {
+            daemon_.Write(forward);
+        }
+    });
+    Heard heard;
+    SnmpCallback callback{&OnTrap, reinterpret_cast<DWORD_PTR>(&heard)};
+    const LONG result = nms_snmp_trap_listen(&endpoint_, nullptr, 0, &callback);
+    daemonSide.join();
+    EXPECT_THAT(result, EngineIs(NMS_SNMP_OK));
+    ASSERT_EQ(heard.statuses, std::vector<LONG>{NMS_SNMP_OK});
+    EXPECT_EQ(heard.community, community);
+    EXPECT_EQ(heard.target.communityLength, 300);
+    if (heard.trap != nullptr) {
+        nms_snmp_free_pdu(heard.trap);
+    }
+}
+
+// Records every call; ends the listener at the first trap.
+void OnTrapAfterFailures(LONG status, SnmpTarget* target, SnmpRequestContext* context, SnmpPdu* pdu,
+                         DWORD_PTR user) {
+    auto* heard = reinterpret_cast<Heard*>(user);
+    heard->statuses.push_back(status);
+    if (pdu != nullptr) {
+        heard->community.assign(reinterpret_cast<const char*>(target->community),
+                                target->communityLength);
+        nms_snmp_free_pdu(pdu);
+        nms_snmp_close(context->endpoint);
+    }
+}
+
+TEST_F(TrapListenTest, UndecodableForwardIsReportedAndListeningGoesOn) {
+    // Anyone can send the daemon a datagram; one that is not a trap must not end the
+    // listener for everybody else's traps.
+    endpoint_.mode = SNMP_MODE_BLOCKING;
+    const WireBytes good = zent_test::DaemonEvent(TrapDatagram(daemon_, "watch"));
+    const WireBytes garbage = zent_test::DaemonEvent({0x30, 0x03, 0x02, 0x01});
+    std::thread daemonSide([&] {
+        if (RegistrationDone(daemon_)) {
+            daemon_.Write(garbage);
+            daemon_.Write(good);
+        }
+    });
+    Heard heard;
+    SnmpCallback callback{&OnTrapAfterFailures, reinterpret_cast<DWORD_PTR>(&heard)};
+    const LONG result = nms_snmp_trap_listen(&endpoint_, nullptr, 0, &callback);
+    daemonSide.join();
+    EXPECT_THAT(result, EngineIs(NMS_SNMP_OK));
+    ASSERT_EQ(heard.statuses.size(), 2u);
+    EXPECT_LT(heard.statuses[0], 0) << "the bad forward is reported";
+    EXPECT_EQ(heard.statuses[1], NMS_SNMP_OK);
+    EXPECT_EQ(heard.community, "watch");
+}
+
+TEST_F(TrapListenTest, ForwardsLeftBufferedDoNotReachTheNextListener) {
+    endpoint_.mode = SNMP_MODE_BLOCKING;
+    const WireBytes forward = zent_test::DaemonEvent(TrapDatagram(daemon_, "watch"));
+    WireBytes two = forward;
+    two.insert(two.end(), forward.begin(), forward.end());
+    std::thread daemonSide([&] {
+        if (RegistrationDone(daemon_)) {
+            daemon_.Write(two);  // one read: the second stays buffered when the first ends it
+        }
+    });
+    Heard heard;
+    SnmpCallback callback{&OnTrap, reinterpret_cast<DWORD_PTR>(&heard)};
+    ASSERT_THAT(nms_snmp_trap_listen(&endpoint_, nullptr, 0, &callback), EngineIs(NMS_SNMP_OK));
+    daemonSide.join();
+    ASSERT_EQ(heard.statuses, std::vector<LONG>{NMS_SNMP_OK});
+    nms_snmp_free_pdu(heard.trap);
+
+    SnmpEndpoint next{};
+    next.mode = SNMP_MODE_QUEUED;
+    EXPECT_THAT(nms_snmp_trap_listen(&next, nullptr, 0, nullptr), EngineIs(NMS_SNMP_OK));
+    if (next.socket != 0) {
+        closesocket(next.socket);
+    }
 }
 
 }  // namespace
