@@ -97,7 +97,13 @@ bool ZentTakeDueTimer(ZentThreadQueue& queue, HWND filter, UINT filterMin, UINT 
     *msg = MSG{chosen->window, WM_TIMER, chosen->id, reinterpret_cast<LPARAM>(chosen->proc), now,
                POINT{0, 0}};
     if (remove) {
-        chosen->due = now + chosen->elapse;
+        // The next period counts from when this one was due, not from when the message was
+        // taken: a thread that looks at its queue late must not push every later tick back
+        // by its own lateness. Periods missed altogether are not made up in a burst.
+        chosen->due += chosen->elapse;
+        if (IsDue(chosen->due, now)) {
+            chosen->due = now + chosen->elapse;
+        }
     }
     return true;
 }

@@ -80,6 +80,24 @@ TEST_F(TimerTest, WindowTimerPostsWmTimerWhenDueAndThenEveryElapse) {
     EXPECT_EQ(Pump(), 0);
 }
 
+// A thread that takes each tick a little late (a wait that looks at its queue between
+// blocking slices) still gets its ticks on the period's own schedule: lateness does not
+// add up from one period to the next.
+TEST_F(TimerTest, ATickTakenLateDoesNotPushTheNextOneBack) {
+    ASSERT_EQ(SetTimer(window_, 9, 500, nullptr), 9u);
+    for (int period = 1; period <= 4; ++period) {
+        SCOPED_TRACE(period);
+        ZentAdvanceTickCount(period == 1 ? 580 : 500);  // due at 500 * period, taken 80 late
+        EXPECT_EQ(Pump(), 1);
+    }
+    // Taken at 2080; the fifth tick is due at 2500, not at 2080 + 500.
+    ZentAdvanceTickCount(419);
+    EXPECT_EQ(Pump(), 0);
+    ZentAdvanceTickCount(1);
+    EXPECT_EQ(Pump(), 1);
+    EXPECT_TRUE(KillTimer(window_, 9));
+}
+
 TEST_F(TimerTest, DispatchCallsTheTimerProcedureWithTheFourArguments) {
     const UINT_PTR id = SetTimer(nullptr, 0, 50, &RecordingTimerProc);
     ASSERT_NE(id, 0u);
