@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "platform/sys/raw_calls_posix.h"
+#include "platform/sys/scoped_fd_posix.h"
 
 namespace zent_files {
 namespace {
@@ -25,24 +26,6 @@ FileSignature FromStat(const struct stat& st) {
     s.changedNanoseconds = st.st_ctim.tv_nsec;
     return s;
 }
-
-// Closes a descriptor once; close is not retried on EINTR since the descriptor may
-// already have been reused.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            zent_raw::Close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -69,7 +52,8 @@ BoundedRead ReadBoundedFile(const std::string& path, std::size_t maxBytes, std::
         return BoundedRead::kMissing;
     }
     // O_NONBLOCK: opening a FIFO would otherwise wait for a writer, for ever.
-    Fd fd(zent_raw::Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    zent_raw::ScopedFd fd(
+        zent_raw::Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
         return errno == ENOENT || errno == ENOTDIR ? BoundedRead::kMissing : BoundedRead::kError;
     }

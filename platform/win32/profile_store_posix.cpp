@@ -13,34 +13,12 @@
 #include <unistd.h>
 
 #include "platform/sys/raw_calls_posix.h"
+#include "platform/sys/scoped_fd_posix.h"
 #include "platform/win32/file_signature.h"
 #include "platform/win32/profile.h"
 
 namespace zent_profile {
 namespace {
-
-// Closes a descriptor once; close is not retried on EINTR since the descriptor may
-// already have been reused.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            zent_raw::Close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool Close() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || zent_raw::Close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
 
 bool WriteAll(int fd, const std::string& text) {
     const char* p = text.data();
@@ -118,7 +96,7 @@ bool UpdateFile(const std::string& requested,
     // The lock is on the directory itself: it outlives the file being replaced by the
     // rename, and it leaves nothing beside the console's files. Writers of other files in
     // the same directory wait for each other too, which costs little.
-    Fd lock(zent_raw::Open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    zent_raw::ScopedFd lock(zent_raw::Open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (lock.get() < 0 || !LockExclusive(lock.get())) {
         return false;
     }
@@ -151,7 +129,7 @@ bool UpdateFile(const std::string& requested,
 
     std::string tmpName = path + ".XXXXXX";
     // Close-on-exec: a child started meanwhile must not hold the half-written file.
-    Fd tmp(zent_raw::MkOsTemp(tmpName.data(), O_CLOEXEC));
+    zent_raw::ScopedFd tmp(zent_raw::MkOsTemp(tmpName.data(), O_CLOEXEC));
     if (tmp.get() < 0) {
         return false;
     }
