@@ -42,7 +42,16 @@ bool ParseCommandLine(int argc, const char* const* argv,
         }
         std::string name;
         std::optional<std::string> value;
-        SplitInline(arg, name, value);
+        if (arg[1] != '-') {
+            // A one-letter option takes the rest of its argument as its value, as the
+            // usual SNMP tools read "-cpublic"; no '=' is split off.
+            name = arg.substr(0, 2);
+            if (arg.size() > 2) {
+                value = arg.substr(2);
+            }
+        } else {
+            SplitInline(arg, name, value);
+        }
         if (name == "-h" || name == "--help") {
             out.help = true;
             continue;
@@ -71,12 +80,14 @@ bool ParseCommandLine(int argc, const char* const* argv,
             return false;
         }
         const auto& known = commandOptions(out.command);
-        auto def = std::find_if(known.begin(), known.end(),
-                                [&](const OptionDef& s) { return name == s.name; });
+        auto def = std::find_if(known.begin(), known.end(), [&](const OptionDef& s) {
+            return name == s.name || (s.shortName != nullptr && name == s.shortName);
+        });
         if (def == known.end()) {
             error = "unknown option '" + name + "' for '" + out.command + "'";
             return false;
         }
+        name = def->name;
         if (def->takesValue && !value) {
             if (i + 1 >= argc) {
                 error = name + " needs a value";

@@ -1,8 +1,8 @@
 // Parsing of zentctl's command line: `zentctl [--prefix DIR] COMMAND [OPTIONS] [ARGS]`.
 //
 // Global options (--prefix, --help) are accepted before or after the command; each
-// command declares the options it takes, and anything else is a usage error. "--" ends
-// the options.
+// command declares the options it takes (some also in a one-letter form, "-c public"), and
+// anything else is a usage error. "--" ends the options.
 #pragma once
 
 #include <map>
@@ -16,6 +16,10 @@ namespace zentctl {
 struct OptionDef {
     const char* name;  // with its dashes, e.g. "--json"
     bool takesValue;
+    // The one-letter form people who use the usual SNMP command-line tools type ("-c" for
+    // "--community"); the value follows as the next argument or joined ("-cpublic").
+    // Recorded under `name`.
+    const char* shortName = nullptr;
 };
 
 struct CommandLine {

@@ -162,6 +162,43 @@ TEST_F(ProbeFleetTest, ExitsZeroWhenEveryHostAnsweredYesOrNo) {
     EXPECT_TRUE(Contains(ok.err, "1 host: 0 yes, 1 no, 0 error in ")) << ok.err;
 }
 
+// People who use the usual SNMP tools type -c, -t, -r (and -j for the jobs): the short
+// forms mean what the long ones do, with the value as the next argument or joined to it.
+TEST_F(ProbeFleetTest, TakesTheShortFormsOfTheSnmpTools) {
+    const ChildResult shortForms =
+        Run({"probe", tessa_, "127.0.0.50", "-c", "tessa-forty", "-j", "1", "-t", "2", "-r0"});
+    EXPECT_EQ(shortForms.exitCode, kOk) << shortForms.err;
+    EXPECT_TRUE(Contains(shortForms.out, "127.0.0.50: no (")) << shortForms.out;
+    EXPECT_TRUE(Contains(shortForms.out, "private type value is \"40\"")) << shortForms.out;
+    const ChildResult joined = Run({"probe", tessa_, "127.0.0.50", "127.0.0.50", "-ctessa-yes"});
+    EXPECT_EQ(joined.exitCode, kOk) << joined.err;
+    EXPECT_TRUE(Contains(joined.out, "127.0.0.50: yes (")) << joined.out;
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {"a short option without its value",
+         {"probe", tessa_, "a", "b", "-c"},
+         "--community needs a value"},
+        {"a short form checked as the long one",
+         {"probe", tessa_, "a", "-j", "0"},
+         "--jobs takes a whole number from 1 to 4096"},
+        {"a letter no command takes", {"probe", tessa_, "a", "b", "-x"}, "unknown option '-x'"},
+        {"record's community",
+         {"record", "127.0.0.50", "-c", std::string(256, 'c')},
+         "--community"},
+        {"record's time-out", {"record", "127.0.0.50", "-t0"}, "--timeout"},
+        {"check's retries", {"check", tessa_, "-r", "11"}, "--retries"},
+        {"no jobs for record", {"record", "127.0.0.50", "-j", "2"}, "unknown option '-j'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectRefused(Run(c.args), kUsage, c.message);
+    }
+}
+
 TEST_F(ProbeFleetTest, HostListLinesGoodAndBad) {
     struct Case {
         const char* what;
