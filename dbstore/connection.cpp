@@ -74,6 +74,28 @@ CREATE UNIQUE INDEX application_unique_tag_in_group ON application (applGroupId,
 PRAGMA user_version = 2;
 )sql";
 
+// Version 3: a server is a group member once (two discovery runs that both find it add one
+// row), and the kit's own inventory of the servers that discovery asks about. The console
+// keeps its server objects itself; this table stands in for them, with what the probe
+// record needs of each: the object id, name, address, object type and communities.
+// Rows a console wrote twice are one membership: the copies are dropped before the index.
+constexpr const char* kSchemaV3 = R"sql(
+DELETE FROM application_object WHERE rowid NOT IN
+    (SELECT min(rowid) FROM application_object GROUP BY applGroupId, oId);
+DROP INDEX application_object_by_group;
+CREATE UNIQUE INDEX application_object_unique ON application_object (applGroupId, oId);
+CREATE TABLE zent_server (
+    oId          INTEGER PRIMARY KEY,
+    name         TEXT NOT NULL UNIQUE,
+    address      TEXT NOT NULL,
+    type         INTEGER NOT NULL,
+    subType      INTEGER NOT NULL,
+    getCommunity TEXT NOT NULL,
+    setCommunity TEXT NOT NULL
+);
+PRAGMA user_version = 3;
+)sql";
+
 // Tags registered more than once by an earlier build: the upgrade cannot make them unique.
 constexpr const char* kDuplicateTags = R"sql(
 SELECT 'group tag "' || applGroupTag || '"' FROM application_group
@@ -218,6 +240,10 @@ void Connection::SetUpSchema(bool fresh) {
                               SQLITE_CONSTRAINT);
             }
             Exec(kSchemaV2, "make tags unique");
+            version = 2;
+        }
+        if (version == 2) {
+            Exec(kSchemaV3, "add the server inventory");
         }
         Commit();
     } catch (...) {

@@ -13,7 +13,7 @@ inline constexpr const char* kDatabaseFileName = "zentdb.sqlite3";
 
 // The schema version this build writes and understands (PRAGMA user_version). A database
 // with a newer version is refused with DbError.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // The longest path, in characters, that the console's settings may hold: the console INI
 // path in WIN.INI and the database path in the console INI file. The install, the deinstall

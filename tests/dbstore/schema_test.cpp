@@ -27,12 +27,12 @@ TEST_F(SchemaTest, CreationMakesVersionedSchemaInWalModeAndOpeningNever) {
 
     EXPECT_EQ(dbstore::CreateDefaultDatabase(), DbFile());
     EXPECT_EQ(dbstore::OpenDefaultDatabase(), DbFile());
-    EXPECT_EQ(Query("PRAGMA user_version"), std::vector<std::string>{"2"});
+    EXPECT_EQ(Query("PRAGMA user_version"), std::vector<std::string>{"3"});
     EXPECT_EQ(Query("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
     EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
                     "'sqlite_%' ORDER BY name"),
               (std::vector<std::string>{"application", "application_group", "application_object",
-                                        "application_type", "nobj_subtype"}));
+                                        "application_type", "nobj_subtype", "zent_server"}));
     EXPECT_EQ(Query("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }
 

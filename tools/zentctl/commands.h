@@ -29,6 +29,10 @@ extern const char kProbeHelp[];
 int RunRecord(const CommandLine& line);
 extern const char kRecordHelp[];
 int RunCheck(const CommandLine& line);
+int RunServers(const CommandLine& line);
+extern const char kServersHelp[];
+int RunDiscover(const CommandLine& line);
+extern const char kDiscoverHelp[];
 extern const char kCheckHelp[];
 
 // Prints "zentctl: <message>" on standard error.

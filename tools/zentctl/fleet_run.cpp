@@ -71,7 +71,7 @@ void FleetRun::Work(const std::shared_ptr<Shared>& shared) {
         FleetResult result;
         const auto start = std::chrono::steady_clock::now();
         try {
-            result = shared->probe(shared->hosts[index]);
+            result = shared->probe(shared->hosts[index], index);
         } catch (const std::exception& e) {
             result = {2, std::string("the probe failed: ") + e.what(), 0};
         } catch (...) {

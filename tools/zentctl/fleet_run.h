@@ -21,9 +21,10 @@ struct FleetResult {
     std::int64_t elapsedUs = 0;
 };
 
-// Probes one host. Called on a worker thread, concurrently with other calls; must not
-// throw (what escapes is taken as an error of that host).
-using FleetProbe = std::function<FleetResult(const FleetHost& host)>;
+// Probes one host; `index` is its place in the run's hosts, so that a caller can keep more
+// about each host than FleetHost holds. Called on a worker thread, concurrently with other
+// calls; must not throw (what escapes is taken as an error of that host).
+using FleetProbe = std::function<FleetResult(const FleetHost& host, std::size_t index)>;
 
 struct FleetCounts {
     std::size_t done = 0;

@@ -106,6 +106,11 @@ void JsonWriter::Null() {
     out_ << "null";
 }
 
+void JsonWriter::Bool(bool value) {
+    BeforeValue();
+    out_ << (value ? "true" : "false");
+}
+
 void JsonWriter::Field(std::string_view key, std::string_view value) {
     Key(key);
     String(value);

@@ -31,6 +31,7 @@ class JsonWriter {
     void String(std::string_view value);
     void Number(std::int64_t value);
     void Null();
+    void Bool(bool value);
 
     // A key and its value, the common case inside an object.
     void Field(std::string_view key, std::string_view value);

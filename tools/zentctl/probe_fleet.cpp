@@ -9,7 +9,6 @@
 
 #include "platform/win32/console.h"
 #include "platform/win32/process.h"
-#include "plugins/common/probe_request.h"
 #include "plugins/gtypeorvik/orvik_probe.h"
 #include "plugins/gtypetessa/tessa_probe.h"
 #include "tools/zentctl/commands.h"
@@ -23,10 +22,6 @@ namespace zentctl {
 
 namespace {
 
-constexpr long kDefaultJobs = 64;
-// Far above what one machine's descriptors and threads sustain usefully; a larger number is
-// a typing error rather than a plan.
-constexpr long kMaxJobs = 4096;
 // Each probe holds at most two sockets (the UDP endpoint and, for other transports, the
 // plain one); the rest is for the program itself.
 constexpr unsigned long kDescriptorsPerProbe = 2;
@@ -43,6 +38,8 @@ bool ParseWhole(const std::string& text, long min, long max, long& value) {
     return value >= min && value <= max;
 }
 
+}  // namespace
+
 bool ReadWholeOption(const CommandLine& line, const char* name, long min, long max, long& value) {
     const auto it = line.options.find(name);
     if (it == line.options.end()) {
@@ -55,6 +52,8 @@ bool ReadWholeOption(const CommandLine& line, const char* name, long min, long m
     }
     return true;
 }
+
+namespace {
 
 struct FleetPlan {
     std::vector<FleetHost> hosts;
@@ -167,51 +166,21 @@ bool MakePlan(const CommandLine& line, FleetPlan& plan) {
            CollectHosts(line, plan.hosts);
 }
 
-ServerProbeInfo RecordFor(const FleetHost& host, const std::string& setCommunity) {
-    ServerProbeInfo info{};
-    // Every text was checked against its field before the run.
-    FillSlot(info.szServerName, sizeof info.szServerName, host.name);
-    FillSlot(info.szIpAddr, sizeof info.szIpAddr, host.address);
-    FillSlot(info.szGetCommunity, sizeof info.szGetCommunity, host.community);
-    FillSlot(info.szSetCommunity, sizeof info.szSetCommunity, setCommunity);
-    return info;
-}
-
-// What each worker runs for a host. The kit's own plug-ins are asked through their
-// decision functions, for the reasons; ORVIK then writes no trace, so concurrent probes
-// never contend for its one trace file. Any other plug-in is called as the console calls it.
+// What each worker runs for a host (see AskPlugin).
 FleetProbe MakeProbe(const FleetPlan& plan, ZENTIsMyTypeProc export_) {
     const std::string setCommunity = plan.setCommunity;
     const ProbeSettings settings = plan.settings;
-    switch (plan.kit) {
-        case KitDecision::kTessa:
-            return [=](const FleetHost& host) {
-                const ServerProbeInfo info = RecordFor(host, setCommunity);
-                const ProbeOutcome outcome = TessaProbe(ReadProbeRequest(info), settings);
-                return FleetResult{outcome.answer, outcome.reason, 0};
-            };
-        case KitDecision::kOrvik:
-            return [=](const FleetHost& host) {
-                const ServerProbeInfo info = RecordFor(host, setCommunity);
-                const ProbeOutcome outcome = OrvikProbe(ReadProbeRequest(info), settings, nullptr);
-                return FleetResult{outcome.answer, outcome.reason, 0};
-            };
-        case KitDecision::kNone:
-            break;
-    }
-    return [=](const FleetHost& host) {
-        ServerProbeInfo info = RecordFor(host, setCommunity);
-        const std::int32_t answer = export_(&info);
-        if (answer == ZENT_YES || answer == ZENT_NO || answer == ZENT_ERROR) {
-            return FleetResult{answer, "answered by the plug-in", 0};
-        }
-        return FleetResult{
-            answer, "the plug-in answered " + std::to_string(answer) + ", which is not 0, 1 or 2",
-            0};
+    const KitDecision kit = plan.kit;
+    return [=](const FleetHost& host, std::size_t) {
+        // Every text was checked against its field before the run.
+        const ServerProbeInfo info =
+            ProbeRecord(host.name, host.address, host.community, setCommunity, 0);
+        return AskPlugin(kit, settings, export_, info);
     };
 }
 
-// The number of probes the descriptors allow, after raising their limit as far as needed.
+}  // namespace
+
 long JobsWithinDescriptors(long jobs) {
     const unsigned long wanted =
         static_cast<unsigned long>(jobs) * kDescriptorsPerProbe + kDescriptorsReserved;
@@ -226,6 +195,8 @@ long JobsWithinDescriptors(long jobs) {
              " concurrent probes, not " + std::to_string(jobs));
     return fit;
 }
+
+namespace {
 
 // Writes the records in input order as they become available, and the progress line on a
 // terminal. All output comes from the calling thread.

@@ -3,6 +3,9 @@
 #include <cctype>
 #include <cstring>
 
+#include "plugins/common/probe_request.h"
+#include "plugins/gtypeorvik/orvik_probe.h"
+#include "plugins/gtypetessa/tessa_probe.h"
 #include "tools/zentctl/commands.h"
 
 namespace zentctl {
@@ -38,6 +41,42 @@ bool FillSlot(char* slot, std::size_t width, const std::string& text) {
     std::memset(slot, 0, width);
     std::memcpy(slot, text.data(), text.size());
     return true;
+}
+
+ServerProbeInfo ProbeRecord(const std::string& name, const std::string& address,
+                            const std::string& getCommunity, const std::string& setCommunity,
+                            std::int32_t oid) {
+    ServerProbeInfo info{};
+    info.Oid = oid;
+    FillSlot(info.szServerName, sizeof info.szServerName, name);
+    FillSlot(info.szIpAddr, sizeof info.szIpAddr, address);
+    FillSlot(info.szGetCommunity, sizeof info.szGetCommunity, getCommunity);
+    FillSlot(info.szSetCommunity, sizeof info.szSetCommunity, setCommunity);
+    return info;
+}
+
+FleetResult AskPlugin(KitDecision kit, const ProbeSettings& settings, ZENTIsMyTypeProc export_,
+                      const ServerProbeInfo& info) {
+    switch (kit) {
+        case KitDecision::kTessa: {
+            const ProbeOutcome outcome = TessaProbe(ReadProbeRequest(info), settings);
+            return FleetResult{outcome.answer, outcome.reason, 0};
+        }
+        case KitDecision::kOrvik: {
+            const ProbeOutcome outcome = OrvikProbe(ReadProbeRequest(info), settings, nullptr);
+            return FleetResult{outcome.answer, outcome.reason, 0};
+        }
+        case KitDecision::kNone:
+            break;
+    }
+    // The plug-in may keep the pointer for its call only; a copy of its own is what it gets.
+    ServerProbeInfo copy = info;
+    const std::int32_t answer = export_(&copy);
+    if (answer == ZENT_YES || answer == ZENT_NO || answer == ZENT_ERROR) {
+        return FleetResult{answer, "answered by the plug-in", 0};
+    }
+    return FleetResult{
+        answer, "the plug-in answered " + std::to_string(answer) + ", which is not 0, 1 or 2", 0};
 }
 
 bool LoadProbePlugin(const std::string& path, HMODULE& module, ZENTIsMyTypeProc& probe) {

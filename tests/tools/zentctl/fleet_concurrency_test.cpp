@@ -176,7 +176,7 @@ TEST_F(ConcurrentProbeTest, TheFleetRunnerKeepsEachResultWithItsHost) {
         hosts.push_back({server.name, server.address, server.community});
         alone.push_back(DecideTessa(server));
     }
-    const zentctl::FleetProbe probe = [](const zentctl::FleetHost& host) {
+    const zentctl::FleetProbe probe = [](const zentctl::FleetHost& host, std::size_t) {
         const ProbeOutcome o = DecideTessa({host.name, host.address, host.community});
         return zentctl::FleetResult{o.answer, o.reason, 0};
     };
@@ -201,7 +201,7 @@ TEST_F(ConcurrentProbeTest, TheFleetRunnerKeepsEachResultWithItsHost) {
 // Stopped at once: nothing new starts, the running probes end, and the rest stay waiting.
 TEST_F(ConcurrentProbeTest, AStoppedRunStartsNothingMore) {
     std::vector<zentctl::FleetHost> hosts(6, {kSilent, "", "public"});
-    const zentctl::FleetProbe probe = [](const zentctl::FleetHost& host) {
+    const zentctl::FleetProbe probe = [](const zentctl::FleetHost& host, std::size_t) {
         const ProbeOutcome o = DecideTessa({host.name, host.address, host.community});
         return zentctl::FleetResult{o.answer, o.reason, 0};
     };
