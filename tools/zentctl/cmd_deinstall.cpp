@@ -2,6 +2,9 @@
 // entry point and reports what went and what stayed.
 #include <iostream>
 
+#include <exception>
+
+#include "dbstore/group_membership.h"
 #include "instlnch.h"
 #include "tools/zentctl/commands.h"
 #include "tools/zentctl/console_env.h"
@@ -85,6 +88,19 @@ int RunDeinstall(const CommandLine& line) {
     std::string trace;
     int result = CaptureTrace([&] { return ZENTAppLaunchDeInstall(tag.c_str()); }, trace);
     ReportAfter(env, before);
+    // The library leaves the group-object rows, which are the console's. Once the group row
+    // is gone they belong to nothing: they go too (whatever else the deinstall managed),
+    // in one statement that removes nothing while the group exists.
+    try {
+        CNmDb3Setup setup(1);
+        const int rows = dbstore::DropMembershipIfGroupGone(before.groupId);
+        std::cout << "  members          " << before.members.size() << " before, " << rows
+                  << " removed\n";
+    } catch (const std::exception& e) {
+        Complain(std::string("the group's members cannot be removed: ") + e.what() +
+                 " ('zentctl discover' drops them later)");
+        return EXIT_FAILED;
+    }
     if (result != 0) {
         Complain("deinstall of group '" + tag +
                  "' failed: " + (trace.empty() ? "the library gave no reason" : trace));

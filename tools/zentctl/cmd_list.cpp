@@ -34,6 +34,7 @@ void PrintTables(const Registrations& r) {
     TablePrinter apps({"APPID", "GROUP", "TAG", "MENU", "MENU TEXT", "HELP", "ARGS", "BITMAP"});
     TablePrinter types({"GROUP", "TYPE", "SUBTYPE", "NAME"});
     TablePrinter ini({"KEY", "APPLICATION", "PROGRAM"});
+    TablePrinter members({"GROUP", "OID", "SERVER"});
     for (const auto& g : r.groups) {
         groups.AddRow({std::to_string(g.groupId), g.tag, g.integrationDll});
         for (const auto& a : g.applications) {
@@ -45,6 +46,10 @@ void PrintTables(const Registrations& r) {
             types.AddRow({std::to_string(g.groupId), std::to_string(t.type),
                           std::to_string(t.subtype), GroupTypeName(t)});
         }
+        for (const auto& m : g.members) {
+            members.AddRow({std::to_string(g.groupId), std::to_string(m.oid),
+                            m.server.empty() ? "(not in the inventory)" : m.server});
+        }
     }
     for (const auto& e : r.strayIniEntries) {
         ini.AddRow({e.key, "(none)", e.value});
@@ -53,6 +58,7 @@ void PrintTables(const Registrations& r) {
     PrintSection("Application groups", groups);
     PrintSection("\nApplications", apps);
     PrintSection("\nGroup types", types);
+    PrintSection("\nMembers (zentctl discover)", members);
     PrintSection("\nINI entries: " + r.consoleIni + " [" + INI_SEC_INSTLNCH + "]", ini);
 }
 
@@ -108,6 +114,15 @@ void PrintJson(const Registrations& r) {
         json.BeginArray();
         for (const auto& t : g.groupTypes) {
             PrintGroupType(json, t);
+        }
+        json.EndArray();
+        json.Key("members");
+        json.BeginArray();
+        for (const auto& m : g.members) {
+            json.BeginObject();
+            json.Field("oid", m.oid);
+            json.FieldOrNull("server", NullWhenEmpty(m.server));
+            json.EndObject();
         }
         json.EndArray();
         json.EndObject();

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "dbstore/group_membership.h"
+#include "dbstore/server_inventory.h"
 #include "instlnch.h"
 #include "platform/afx/file.h"
 #include "platform/win32/profile.h"
@@ -171,6 +173,32 @@ bool ReadGroupTypes(GroupRow& group, const SubtypeNames& names, std::string& err
     return true;
 }
 
+// The group-object rows with the inventory's names of their objects.
+struct Membership {
+    std::map<std::int32_t, std::vector<std::int32_t>> members;
+    std::map<std::int32_t, std::string> names;
+
+    void Fill(GroupRow& group) const {
+        const auto m = members.find(group.groupId);
+        if (m == members.end()) {
+            return;
+        }
+        for (const std::int32_t oid : m->second) {
+            const auto name = names.find(oid);
+            group.members.push_back({oid, name == names.end() ? std::string() : name->second});
+        }
+    }
+};
+
+Membership ReadMembers() {
+    Membership membership;
+    membership.members = dbstore::ReadMembership();
+    for (auto& server : dbstore::ListServers()) {
+        membership.names.emplace(server.oid, std::move(server.name));
+    }
+    return membership;
+}
+
 bool FillGroup(GroupRow& group, const std::string& consoleIni, const SubtypeNames& names,
                std::string& error) {
     return ReadApplications(group, consoleIni, error) && ReadGroupTypes(group, names, error);
@@ -239,15 +267,17 @@ bool ReadRegistrations(const std::string& consoleIni, Registrations& out, std::s
             group.IteratorReset(GroupRecord::SORT_BY_GROUPID);
             while (group.IteratorGet()) {
                 out.groups.push_back(
-                    {group.GroupId, Text(group.GroupTag), Text(group.IntegrationDll), {}, {}});
+                    {group.GroupId, Text(group.GroupTag), Text(group.IntegrationDll), {}, {}, {}});
             }
             if (group.GetErr() != 0) {
                 error = StatusError("application group", group);
                 return false;
             }
         }
+        const Membership membership = ReadMembers();
         std::set<std::string> appKeys;
         for (auto& group : out.groups) {
+            membership.Fill(group);
             if (!FillGroup(group, consoleIni, names, error)) {
                 return false;
             }
@@ -287,6 +317,7 @@ bool ReadGroup(const std::string& consoleIni, const std::string& tag, bool& foun
             out.tag = Text(group.GroupTag);
             out.integrationDll = Text(group.IntegrationDll);
         }
+        ReadMembers().Fill(out);
         return FillGroup(out, consoleIni, names, error);
     });
 }

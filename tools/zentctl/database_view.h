@@ -39,12 +39,19 @@ struct ApplicationRow {
     std::optional<std::string> program;  // the INI entry under the application's id
 };
 
+// A server that belongs to a group (a group-object row).
+struct MemberRow {
+    std::int32_t oid = 0;
+    std::string server;  // the inventory's name; empty when the inventory has no such object
+};
+
 struct GroupRow {
     std::int32_t groupId = 0;
     std::string tag;
     std::string integrationDll;
     std::vector<ApplicationRow> applications;
     std::vector<GroupTypeRow> groupTypes;
+    std::vector<MemberRow> members;  // in object-id order
 };
 
 struct IniEntry {
