@@ -12,8 +12,11 @@
 #     whose ORVIK table names "Korvex ORVIK" in one row, asks both registered plug-ins
 #     about it with `zentctl probe`, probes it together with a second agent (not TESSA,
 #     127.0.0.78) and a silent address (127.0.0.79) in one fleet run, and shows the ORVIK
-#     plug-in's trace file (the agents are stopped on exit). Binding UDP port 161 needs
-#     root or CAP_NET_BIND_SERVICE.
+#     plug-in's trace file,
+#   - puts the three servers in the inventory (`zentctl servers add`), runs one
+#     `zentctl discover` that asks each group's plug-in about them and keeps the members,
+#     and shows them with `zentctl list` (the agents are stopped on exit). Binding UDP
+#     port 161 needs root or CAP_NET_BIND_SERVICE.
 # Running it again gives the same result: the same rows, ids and INI entries.
 set -euo pipefail
 # The prefix as the caller means it: a relative ZENT_PREFIX is relative to the directory
@@ -154,4 +157,26 @@ CONF
     echo "\$ cat -v $stage/Quillmark/orviktrace.txt   # ^M: the CR of each CR LF"
     cat -v "$stage/Quillmark/orviktrace.txt"
   fi
+  # Group membership: the three servers in the inventory, and one discovery run that asks
+  # each group's plug-in about the servers its group types cover. Each server is removed
+  # first (with its memberships), so that a second run of the script shows the same.
+  echo
+  for server in lab-tessa lab-other lab-silent; do
+    "$zentctl" servers remove "$server" >/dev/null 2>&1 || true
+  done
+  echo "\$ zentctl servers add lab-tessa --type SERVER.KORVEX --address $agent_address --oid 1   # and two more"
+  "$zentctl" servers add lab-tessa --type SERVER.KORVEX --address "$agent_address" --oid 1
+  "$zentctl" servers add lab-other --type SERVER.GENERIC --address "$other_address" --oid 2 >/dev/null
+  "$zentctl" servers add lab-silent --type SERVER.GENERIC --address "$silent_address" --oid 3 >/dev/null
+  echo
+  echo "\$ zentctl servers list"
+  "$zentctl" servers list
+  echo
+  echo "\$ zentctl discover -t 1 -r 0"
+  discover_status=0
+  "$zentctl" discover -t 1 -r 0 || discover_status=$?
+  echo "(exit status $discover_status)"
+  echo
+  echo "\$ zentctl list"
+  "$zentctl" list
 fi
