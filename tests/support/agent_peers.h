@@ -20,8 +20,8 @@
 //   127.0.0.60 - 127.0.0.64  zentctl record (tools/zentctl): snmpd on .60, snmpsimd replays on
 //                            .61 and .63, a scripted agent on .62, nothing on .64
 //   127.0.0.65 - 127.0.0.69  zentctl check (tools/zentctl): snmpsimd with the recordings on .65
-//   127.0.0.70 - 127.0.0.74  zentctl servers and discover (tools/zentctl): snmpsimd on .70,
-//                            nothing on .71, snmpsimd started and stopped by the tests on .72
+//   127.0.0.85 - 127.0.0.89  zentctl servers and discover (tools/zentctl): snmpsimd on .85,
+//                            nothing on .86, snmpsimd started and stopped by the tests on .87
 //   127.0.0.30 - 127.0.0.39  event client and traps: the scripted event daemon (TCP and UDP
 //                            on ports of the system's choice) on .30, nothing on .31 (a
 //                            refused connection), snmptrapd on .32 (UDP 162), snmpd on .33,

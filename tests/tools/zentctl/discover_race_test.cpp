@@ -19,7 +19,7 @@ namespace {
 using zent_test::ChildResult;
 using zentctl_test::kOk;
 
-constexpr const char* kChanging = "127.0.0.72";  // snmpsimd started by these tests
+constexpr const char* kChanging = "127.0.0.87";  // snmpsimd started by these tests
 constexpr int kServers = 24;
 
 std::string TessaData(bool yes) {

@@ -20,9 +20,9 @@ using zentctl_test::kOk;
 using zentctl_test::kSomeError;
 using zentctl_test::kUsage;
 
-constexpr const char* kSim = "127.0.0.70";       // snmpsimd with TESSA and ORVIK data
-constexpr const char* kSilent = "127.0.0.71";    // nothing listens
-constexpr const char* kChanging = "127.0.0.72";  // snmpsimd started by the tests themselves
+constexpr const char* kSim = "127.0.0.85";       // snmpsimd with TESSA and ORVIK data
+constexpr const char* kSilent = "127.0.0.86";    // nothing listens
+constexpr const char* kChanging = "127.0.0.87";  // snmpsimd started by the tests themselves
 
 auto* const kAgents = ::testing::AddGlobalTestEnvironment(new zent_test::AgentEnvironment(
     {{zent_test::AgentPeer::kSnmpsim,
