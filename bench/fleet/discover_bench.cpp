@@ -245,11 +245,12 @@ int Run(const Options& options) {
     }
     const double d = Median(discoverWall);
     const double p = Median(probeWall);
-    // The floor: a silent server costs its whole time-out on each send, whatever the tool.
-    const double floor = options.timeout * (options.retries + 1);
+    // The floor: TESSA asks a silent server two questions, each its whole time-out on every
+    // send, whatever the tool.
+    const double floor = 2.0 * options.timeout * (options.retries + 1);
     std::printf(
         "discover median %.2f s; fleet probes of both plug-ins median %.2f s; ratio %.2f "
-        "(target <= %.1f: %s); floor of one silent server %.1f s\n",
+        "(target <= %.1f: %s); floor (TESSA's two questions of a silent server) %.1f s\n",
         d, p, d / p, kTarget, d / p <= kTarget ? "PASS" : "MISS", floor);
     std::printf("peak memory: discover %.1f MiB, probe %.1f MiB\n", discoverRss / 1024.0,
                 probeRss / 1024.0);
