@@ -149,8 +149,7 @@ std::vector<std::string> Repeated(const CommandLine& line, const char* name) {
     return values;
 }
 
-// Reads what the run needs, narrowed by --group and --server, and drops (or, dry, counts)
-// the rows of groups that are gone. False after saying why.
+// Reads what the run needs, narrowed by --group and --server. False after saying why.
 bool ReadConsole(const ConsoleEnv& env, Plan& plan) {
     try {
         CNmDb3Setup setup(1);
@@ -163,7 +162,6 @@ bool ReadConsole(const ConsoleEnv& env, Plan& plan) {
         }
         plan.servers = dbstore::ListServers();
         const auto membership = dbstore::ReadMembership();
-        plan.dropped = dbstore::DropMembershipOfMissingGroups(plan.dryRun);
 
         const std::vector<std::string> tags = Repeated(*plan.line, "--group");
         for (const std::string& tag : tags) {
@@ -316,11 +314,14 @@ bool AskAll(Plan& plan, FleetCounts& counts, double& seconds) {
     return true;
 }
 
-// Writes each group's answers in its own transaction (or, dry, works out what they would
-// change) and fills in each question's change.
+// Drops the rows of groups that are gone, writes each group's answers in its own
+// transaction (or, dry, works out what they would change) and fills in each question's
+// change.
 bool WriteGroups(Plan& plan) {
     try {
         CNmDb3Setup setup(1);
+        // Rows of groups that are gone belong to nothing; a dry run only counts them.
+        plan.dropped = dbstore::DropMembershipOfMissingGroups(plan.dryRun);
         for (Group& group : plan.groups) {
             std::vector<std::int32_t> members;
             std::vector<std::int32_t> nonMembers;
