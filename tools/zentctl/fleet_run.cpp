@@ -126,6 +126,14 @@ FleetResult FleetRun::ResultOf(std::size_t index) const {
     return shared_->results[index];
 }
 
+FleetResult FleetRun::TakeResult(std::size_t index) {
+    std::lock_guard<std::mutex> hold(shared_->lock);
+    FleetResult& kept = shared_->results[index];
+    FleetResult taken{kept.answer, std::move(kept.reason), kept.elapsedUs};
+    kept.reason = std::string();
+    return taken;
+}
+
 std::size_t FleetRun::Size() const {
     return shared_->hosts.size();
 }

@@ -58,6 +58,10 @@ class FleetRun {
     State StateOf(std::size_t index) const;
     // REQUIRES: StateOf(index) == State::kDone.
     FleetResult ResultOf(std::size_t index) const;
+    // As ResultOf, but hands the reason over instead of copying it: a caller that writes each
+    // result once keeps only the answers, not every host's text, for the rest of the run.
+    // REQUIRES: StateOf(index) == State::kDone.
+    FleetResult TakeResult(std::size_t index);
     std::size_t Size() const;
 
   private:

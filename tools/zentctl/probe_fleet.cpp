@@ -202,7 +202,7 @@ namespace {
 // terminal. All output comes from the calling thread.
 class FleetReporter {
   public:
-    FleetReporter(const FleetPlan& plan, const FleetRun& run)
+    FleetReporter(const FleetPlan& plan, FleetRun& run)
         : plan_(plan),
           run_(run),
           progress_(ZentIsTerminal(ZENT_STDERR)),
@@ -218,7 +218,7 @@ class FleetReporter {
     void Update() {
         std::string records;
         for (; next_ < run_.Size() && run_.StateOf(next_) == FleetRun::State::kDone; ++next_) {
-            records += FleetRecord(plan_.format, plan_.hosts[next_], run_.ResultOf(next_));
+            records += FleetRecord(plan_.format, plan_.hosts[next_], run_.TakeResult(next_));
         }
         Write(records);
         if (progress_) {
@@ -234,7 +234,7 @@ class FleetReporter {
         std::vector<std::size_t> missing;
         for (; next_ < run_.Size(); ++next_) {
             if (run_.StateOf(next_) == FleetRun::State::kDone) {
-                records += FleetRecord(plan_.format, plan_.hosts[next_], run_.ResultOf(next_));
+                records += FleetRecord(plan_.format, plan_.hosts[next_], run_.TakeResult(next_));
             } else {
                 missing.push_back(next_);
             }
@@ -262,7 +262,7 @@ class FleetReporter {
     }
 
     const FleetPlan& plan_;
-    const FleetRun& run_;
+    FleetRun& run_;
     const bool progress_;
     const std::chrono::steady_clock::time_point start_;
     std::size_t next_ = 0;
