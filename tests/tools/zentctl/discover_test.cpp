@@ -4,12 +4,24 @@
 // membership follows groups that go.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "tests/support/agent_environment.h"
+#include "tests/support/child_process.h"
 #include "tests/tools/zentctl/discover_fixture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -284,6 +296,60 @@ TEST_F(DiscoverTest, ServersRefuseWhatDoesNotFitTheRecord) {
     EXPECT_EQ(removed.out, "Server 'next' removed, with 1 group membership\n");
     EXPECT_TRUE(Members().empty());
     EXPECT_EQ(Run({"servers", "remove", "next"}).exitCode, kFailed);
+}
+
+// As a person sees it: the progress redrawn on a terminal while the questions run and
+// cleared at the end; Ctrl-C while a silent server is being waited for writes nothing.
+TEST_F(DiscoverTest, ProgressOnATerminalAndAnInterruptedRunWritesNothing) {
+    AddServer("answering", "SERVER.GENERIC", kSim, "tessa-yes");
+    AddServer("silent", "SERVER.GENERIC", kSilent, "public");
+    std::vector<std::string> args = {
+        zent_test::BuiltProgram("zentctl"), "discover", "-t", "1", "-r", "0"};
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execve(argv[0], argv.data(), environ);
+        _exit(127);
+    }
+    std::string seen;
+    char buffer[4096];
+    for (pollfd p{terminal, POLLIN, 0}; poll(&p, 1, 10000) > 0;) {
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;  // the child has gone: the terminal reports EIO
+        }
+        seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(terminal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, kSomeError) << seen;
+    EXPECT_TRUE(Contains(seen, "\r1/2  yes 1  no 0  error 0  elapsed ")) << seen;
+    EXPECT_TRUE(Contains(seen, "\r\x1b[K")) << seen;
+    EXPECT_EQ(Members(), std::vector<std::string>{"MIRAVEL Group|answering"});
+
+    // Again with the answering server's row gone and a long time-out, stopped midway.
+    Query("DELETE FROM application_object");
+    zent_test::ChildLaunch launch;
+    launch.argv = {zent_test::BuiltProgram("zentctl"), "discover", "-t", "60", "-r", "0"};
+    launch.outPath = prefix_.Path("interrupted.out");
+    launch.errPath = prefix_.Path("interrupted.err");
+    std::string error;
+    const pid_t run = zent_test::StartChild(launch, &error);
+    ASSERT_GT(run, 0) << error;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(kill(run, SIGINT), 0);
+    EXPECT_EQ(zent_test::WaitChild(run), 130);
+    EXPECT_TRUE(Contains(prefix_.ReadFile(launch.errPath),
+                         "interrupted: 1 of 2 questions answered; nothing was written"))
+        << prefix_.ReadFile(launch.errPath);
+    EXPECT_TRUE(Members().empty());
 }
 
 }  // namespace
