@@ -100,14 +100,16 @@ const char kDeinstallHelp[] =
     "Removes the application group tagged GROUPTAG (the AttributeTag of its request):\n"
     "the group row, its group-type rows, all its application rows, and the INI entry of\n"
     "its first application. INI entries of further applications of the group stay and are\n"
-    "reported. A tag that names no group is an error and removes nothing.\n";
+    "reported. A tag that names no group is an error and removes nothing. Once the group\n"
+    "row is gone, its members (the group-object rows 'zentctl discover' wrote) go too.\n";
 
 const char kListHelp[] =
     "Usage: zentctl [--prefix DIR] list [--json]\n"
     "\n"
     "Shows the registered application groups, their applications, their group types\n"
-    "(with type and subtype names) and the console INI entries, as aligned tables.\n"
-    "INI entries that belong to no application are listed separately.\n"
+    "(with type and subtype names), their members (the servers 'zentctl discover' found\n"
+    "to belong to them, by object id and inventory name) and the console INI entries, as\n"
+    "aligned tables. INI entries that belong to no application are listed separately.\n"
     "\n"
     "Options:\n"
     "  --json  one JSON document instead of tables; texts are single-byte and every byte\n"
