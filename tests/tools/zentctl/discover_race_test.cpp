@@ -105,6 +105,32 @@ TEST_F(DiscoverRaceTest, TwoDiscoveriesAndAnInstallEndWithTheSequentialRows) {
     }
 }
 
+// Whenever the runs write, before the group goes, while it goes or after: no row of it
+// outlives the deinstall.
+TEST_F(DiscoverRaceTest, TwoDiscoveriesAndADeinstallLeaveNoRowOfTheGroup) {
+    ASSERT_NO_FATAL_FAILURE(Serve(true));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round != 0) {
+            ASSERT_EQ(Run({"install", zentctl_test::SharedFile("examples/miravel.ini")}).exitCode,
+                      kOk);
+        }
+        Query("DELETE FROM application_object");
+        const pid_t first = Start(DiscoverArgs(), "first");
+        const pid_t second = Start(DiscoverArgs(), "second");
+        std::this_thread::sleep_for(std::chrono::milliseconds(40 * round));
+        const pid_t deinstall =
+            Start({"--prefix", prefix_.Root(), "deinstall", "MIRAVEL Group"}, "deinstall");
+        EXPECT_EQ(zent_test::WaitChild(deinstall), kOk)
+            << prefix_.ReadFile(prefix_.Path("deinstall.err"));
+        zent_test::WaitChild(first);
+        zent_test::WaitChild(second);
+        EXPECT_TRUE(Members().empty()) << Members().front();
+        EXPECT_TRUE(
+            Query("SELECT 1 FROM application_group WHERE applGroupTag = 'MIRAVEL Group'").empty());
+    }
+}
+
 TEST_F(DiscoverRaceTest, AKilledRunLeavesEachGroupAsBeforeOrAsAfter) {
     ASSERT_NO_FATAL_FAILURE(Serve(true));
     ASSERT_EQ(Run({"discover"}).exitCode, kOk);
