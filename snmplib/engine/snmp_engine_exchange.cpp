@@ -44,20 +44,18 @@ LONG SendDatagram(const SnmpEndpoint* endpoint, const SnmpTarget* target,
     return WSAGetLastError() == WSAEINTR ? NMS_SNMP_ERR_INTERRUPTED : NMS_SNMP_ERR_SEND;
 }
 
-// One datagram, copied to a block of its exact size, and its sender.
+// One datagram, read into a buffer on the waiting thread's stack, and its sender.
 struct Received {
-    BYTE* bytes = nullptr;
+    BYTE bytes[kReceiveBufferSize];
     DWORD length = 0;
     DWORD from = 0;  // IPv4 address, network order
-    ~Received() { std::free(bytes); }
 };
 
 LONG ReceiveDatagram(const SnmpEndpoint* endpoint, Received* out) {
-    char buffer[kReceiveBufferSize];
     sockaddr_in from{};
     int fromLength = sizeof from;
-    int n = recvfrom(endpoint->socket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
-                     &fromLength);
+    int n = recvfrom(endpoint->socket, reinterpret_cast<char*>(out->bytes), sizeof out->bytes, 0,
+                     reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (n == SOCKET_ERROR) {
         int error = WSAGetLastError();
         if (error == WSAEINTR)
@@ -66,10 +64,6 @@ LONG ReceiveDatagram(const SnmpEndpoint* endpoint, Received* out) {
             return NMS_SNMP_ERR_WOULD_BLOCK;
         return NMS_SNMP_ERR_RECEIVE;
     }
-    out->bytes = static_cast<BYTE*>(std::malloc(n > 0 ? static_cast<size_t>(n) : 1));
-    if (out->bytes == nullptr)
-        return NMS_SNMP_ERR_NO_MEMORY;
-    std::memcpy(out->bytes, buffer, static_cast<size_t>(n));
     out->length = static_cast<DWORD>(n);
     out->from = from.sin_addr.s_addr;
     return NMS_SNMP_OK;

@@ -42,6 +42,10 @@ class MibRow : public CObject {
     // Always 1.
     virtual int GetKind();
 
+    // The name stored under the position text, without copying it, or null; valid until
+    // the cell at that position is replaced.
+    const CString* PeekName(const CString& key) const;
+
   protected:
     CMapStringToOb* cells;
     CMapStringToString* names;
