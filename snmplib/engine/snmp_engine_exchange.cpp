@@ -270,8 +270,13 @@ LONG snmp_engine_encode(SnmpPdu* request, const SnmpTarget* target, SnmpDatagram
         return NMS_SNMP_ERR_BAD_TARGET;
     DWORD length = static_cast<DWORD>(target->communityLength);
     SnmpOctets* community = nullptr;
+    // A printable community goes into the message as it is: the message copies it from
+    // the target, under the same length limit as any octet string built here.
+    SnmpOctets plain{target->community, length};
     if (AllPrintable(target->community, length)) {
-        community = snmp_octets_create(target->community, length);
+        if (length >= SNMP_MAX_BUILD_LENGTH)
+            return NMS_SNMP_ERR_NO_MEMORY;
+        community = &plain;
     } else {
         // Hex text is read up to its terminating NUL; bound the read by the length given.
         char text[SNMP_MAX_BUILD_LENGTH + 1];
@@ -285,7 +290,8 @@ LONG snmp_engine_encode(SnmpPdu* request, const SnmpTarget* target, SnmpDatagram
     if (community == nullptr)
         return NMS_SNMP_ERR_NO_MEMORY;
     SnmpMessage* message = snmp_message_create(SNMP_VERSION_1, community);
-    snmp_octets_free(community);
+    if (community != &plain)
+        snmp_octets_free(community);
     if (message == nullptr)
         return NMS_SNMP_ERR_NO_MEMORY;
     if (snmp_pdu_encode(request) != SNMP_CODER_OK) {

@@ -12,13 +12,11 @@ CString MibKey(int position) {
     return CString(text, static_cast<int>(end - text));
 }
 
-MibRow::MibRow() : cells(new CMapStringToOb(10)), names(new CMapStringToString(10)), cellCount(0) {}
+MibRow::MibRow() : cells(&cellMap), names(&nameMap), cellCount(0) {}
 
 MibRow::~MibRow() {
     cells->RemoveAll();
     names->RemoveAll();
-    delete cells;
-    delete names;
 }
 
 int MibRow::GetFirstCell(CObject** cell) {

@@ -16,7 +16,7 @@
 class MibRow : public CObject {
   public:
     MibRow();
-    // Empties and deletes both maps; the cells are not deleted.
+    // Empties both maps; the cells are not deleted.
     ~MibRow() override;
     MibRow(const MibRow&) = delete;
     MibRow& operator=(const MibRow&) = delete;
@@ -50,6 +50,12 @@ class MibRow : public CObject {
     CMapStringToOb* cells;
     CMapStringToString* names;
     std::int32_t cellCount;
+
+  private:
+    // What cells and names point at: a table holds a row per answer, and maps inside the
+    // row cost no allocation of their own.
+    CMapStringToOb cellMap{10};
+    CMapStringToString nameMap{10};
 };
 
 // The "%d" text of a position: the key of rows and cells.

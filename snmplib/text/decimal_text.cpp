@@ -23,7 +23,7 @@ std::size_t DigitCount(unsigned long long value) {
 
 }  // namespace
 
-char* WriteDecimal(char* at, unsigned long long value) {
+char* WriteDecimalLong(char* at, unsigned long long value) {
     // The digits are written from the last one back, straight into place.
     char* const end = at + DigitCount(value);
     char* p = end;
