@@ -6,7 +6,8 @@
 // the target of 0.8. snmpwalk runs with numeric names and no MIB files, so that both sides
 // do the same work: a walk, and a line of text per variable.
 //
-// Usage: walk_bench [--rounds=N] [--recording=PATH.snmprec[.gz]]
+// Usage: walk_bench [--rounds=N] [--recording=PATH.snmprec[.gz]] [--zentctl=PATH]
+// (--zentctl measures another build of zentctl, for a before-and-after.)
 // Needs root (the agent listens on port 161). Exit status 0 when every run walked every
 // variable, 1 when one did not or the benchmark could not run, 77 when port 161 may not be
 // bound outside CI or the recording is not installed.
@@ -42,24 +43,29 @@ struct Run {
     int exitCode = -1;
     double cpuSeconds = 0;  // user + system
     double userSeconds = 0;
-    std::size_t lines = 0;  // lines of output
+    std::size_t variables = 0;  // variables in the output
 };
 
 double Seconds(const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
-std::size_t CountLines(const std::string& path) {
+// Lines of the file that start with `first` (any line when it is NUL).
+std::size_t CountLines(const std::string& path, char first = '\0') {
     std::ifstream in(path, std::ios::binary);
     std::size_t lines = 0;
     std::string line;
-    while (std::getline(in, line))
-        ++lines;
+    while (std::getline(in, line)) {
+        if (first == '\0' || (!line.empty() && line[0] == first))
+            ++lines;
+    }
     return lines;
 }
 
-// Runs the program to its end, its output into outPath, and takes its processor time.
-bool Measure(const zent_test::ChildLaunch& launch, Run* run) {
+// Runs the program to its end, its output into outPath, and takes its processor time. A
+// variable's output line starts with `first`: a digit for zentctl's .snmprec lines, the
+// dot of a numeric name for snmpwalk (whose values may go on over more lines).
+bool Measure(const zent_test::ChildLaunch& launch, char first, Run* run) {
     std::string why;
     const pid_t child = zent_test::StartChild(launch, &why);
     if (child < 0) {
@@ -74,7 +80,7 @@ bool Measure(const zent_test::ChildLaunch& launch, Run* run) {
     run->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run->userSeconds = Seconds(usage.ru_utime);
     run->cpuSeconds = run->userSeconds + Seconds(usage.ru_stime);
-    run->lines = CountLines(launch.outPath);
+    run->variables = CountLines(launch.outPath, first);
     return true;
 }
 
@@ -112,13 +118,17 @@ int main(int argc, char** argv) {
     using namespace walkbench;
     int rounds = kDefaultRounds;
     std::string recording = kDefaultRecording;
+    std::string zentctl = ZENT_ZENTCTL;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
             rounds = std::max(1, std::atoi(argv[i] + 9));
         } else if (std::strncmp(argv[i], "--recording=", 12) == 0) {
             recording = argv[i] + 12;
+        } else if (std::strncmp(argv[i], "--zentctl=", 10) == 0) {
+            zentctl = argv[i] + 10;
         } else {
-            std::fprintf(stderr, "usage: walk_bench [--rounds=N] [--recording=PATH]\n");
+            std::fprintf(stderr,
+                         "usage: walk_bench [--rounds=N] [--recording=PATH] [--zentctl=PATH]\n");
             return 1;
         }
     }
@@ -146,8 +156,8 @@ int main(int argc, char** argv) {
     }
 
     zent_test::ChildLaunch ours;
-    ours.argv = {ZENT_ZENTCTL, "record", kAgentAddress, "--subtree", kRoot, "--max",
-                 "10000000",   "-t",     "5",           "-r",        "2"};
+    ours.argv = {zentctl,    "record", kAgentAddress, "--subtree", kRoot, "--max",
+                 "10000000", "-t",     "5",           "-r",        "2"};
     ours.outPath = dir + "/ours.out";
     ours.errPath = dir + "/ours.err";
     ours.env = {{"ZENT_PREFIX", dir}};
@@ -180,26 +190,26 @@ int main(int argc, char** argv) {
     bool whole = true;
     // A first walk of each, unmeasured, so that snmpsimd's index and the page cache are warm.
     Run warm;
-    if (!Measure(ours, &warm) || !Measure(theirs, &warm)) {
+    if (!Measure(ours, '1', &warm) || !Measure(theirs, '.', &warm)) {
         return 1;
     }
     for (int round = 1; round <= rounds; ++round) {
         Run a;
         Run b;
-        if (!Measure(ours, &a) || !Measure(theirs, &b)) {
+        if (!Measure(ours, '1', &a) || !Measure(theirs, '.', &b)) {
             return 1;
         }
-        // zentctl writes one line per variable; snmpwalk one per variable too (a value
-        // with a line break inside takes more, so its count is a floor).
+        // Both walked the same variables (an SNMPv1 walk passes over the recording's
+        // 64-bit counters, so fewer than the recording holds).
         const bool walked =
-            a.exitCode == 0 && b.exitCode == 0 && a.lines >= recorded && b.lines >= recorded;
+            a.exitCode == 0 && b.exitCode == 0 && a.variables > 0 && a.variables == b.variables;
         whole = whole && walked;
         oursCpu.push_back(a.cpuSeconds);
         theirsCpu.push_back(b.cpuSeconds);
         if (b.cpuSeconds > 0)
             ratios.push_back(a.cpuSeconds / b.cpuSeconds);
-        std::printf("%6d %15.3f (%5zu) %15.3f (%5zu) %8.2f%s\n", round, a.cpuSeconds, a.lines,
-                    b.cpuSeconds, b.lines, b.cpuSeconds > 0 ? a.cpuSeconds / b.cpuSeconds : 0.0,
+        std::printf("%6d %15.3f (%5zu) %15.3f (%5zu) %8.2f%s\n", round, a.cpuSeconds, a.variables,
+                    b.cpuSeconds, b.variables, b.cpuSeconds > 0 ? a.cpuSeconds / b.cpuSeconds : 0.0,
                     walked ? "" : "  NOT WHOLE");
         if (!walked) {
             std::printf("  zentctl exit %d, snmpwalk exit %d\n", a.exitCode, b.exitCode);
