@@ -1,5 +1,6 @@
 // One GET round trip to the same loopback snmpd, through our engine and through Net-SNMP's
-// synchronous API, side by side; prints the ratio of the two (ours / theirs).
+// synchronous API, side by side; prints the ratio of the two (ours / theirs), and what each
+// adds to the calling thread's CPU time above the floor (the same GET on a bare socket).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -131,6 +132,18 @@ int main(int argc, char** argv) {
             "CPU %.1f us (%.2fx Net-SNMP)\n",
             bare, reporter.Ratio("BM_BareExchange", "BM_NetSnmpGet"), bareCpu,
             reporter.CpuRatio("BM_BareExchange", "BM_NetSnmpGet"));
+    }
+    if (bareCpu > 0 && oursCpu > 0 && theirsCpu > 0) {
+        benchsupport::PrintAboveFloor(
+            "CPU of the calling thread",
+            reporter.Above(benchsupport::RatioReporter::kCpu, "BM_EngineGet", "BM_NetSnmpGet",
+                           "BM_BareExchange"),
+            1.0, "us", 0.5);
+        benchsupport::PrintAboveFloor(
+            "wall (moves with the load of the machine)",
+            reporter.Above(benchsupport::RatioReporter::kReal, "BM_EngineGet", "BM_NetSnmpGet",
+                           "BM_BareExchange"),
+            1.0, "us", 0.5);
     }
     agent.Stop();
     return 0;

@@ -1,7 +1,9 @@
 // One ORVIK probe call (ZENTIsMyType: the whole walk of a 1,000-row table of three columns,
 // N + 1 exchanges) against the same table read with Net-SNMP's library using SNMPv1
-// GETNEXT, both against the same loopback snmpd; prints the ratio (ours / theirs) and the
-// time per exchange of each.
+// GETNEXT, both against the same loopback snmpd; prints the ratio (ours / theirs), the
+// time per exchange of each, what each adds per exchange above the floor (a bare socket
+// sending the same requests, encoded beforehand) in wall and user time, and the
+// allocations and instructions per exchange of each.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,8 +14,10 @@
 #include <vector>
 
 #include "bench/orvik/netsnmp_table.h"
+#include "bench/support/allocation_count.h"
 #include "bench/support/bare_exchange.h"
 #include "bench/support/bench_run.h"
+#include "bench/support/instruction_count.h"
 #include "bench/support/thread_cpu.h"
 #include "platform/win32/module.h"
 #include "plugins/common/server_probe_info.h"
@@ -54,6 +58,28 @@ std::vector<std::string> TableConfig() {
 ZENTIsMyTypeProc g_probe = nullptr;
 int g_exchanges = 0;
 
+// Allocations and instructions of a measured loop, per iteration, as the counters
+// "allocs" and "instr" (the latter only where the processor's counter is available).
+class LoopCounts {
+  public:
+    LoopCounts() : allocations_(benchsupport::allocations_now()), instructions_(counter_.Now()) {}
+
+    void Report(benchmark::State& state) const {
+        const double n = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 1.0;
+        if (benchsupport::allocations_counted()) {
+            state.counters["allocs"] =
+                static_cast<double>(benchsupport::allocations_now() - allocations_) / n;
+        }
+        if (counter_.Available())
+            state.counters["instr"] = static_cast<double>(counter_.Now() - instructions_) / n;
+    }
+
+  private:
+    benchsupport::InstructionCounter counter_;
+    std::uint64_t allocations_;
+    std::uint64_t instructions_;
+};
+
 void Put(char* slot, std::size_t width, const std::string& text) {
     std::memset(slot, 0, width);
     std::memcpy(slot, text.data(), std::min(width - 1, text.size()));
@@ -66,12 +92,14 @@ void BM_OrvikProbe(benchmark::State& state) {
     Put(info.szSetCommunity, sizeof info.szSetCommunity, "private");
     Put(info.szGetCommunity, sizeof info.szGetCommunity, "public");
     const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
+    const LoopCounts counts;
     for (auto _ : state) {
         if (g_probe(&info) != 0) {
             state.SkipWithError("the probe did not answer yes");
             break;
         }
     }
+    counts.Report(state);
     benchsupport::report_thread_cpu(state, cpu);
 }
 
@@ -84,12 +112,14 @@ void BM_NetSnmpTable(benchmark::State& state) {
     const std::vector<std::string> columns = {
         std::string(kTable) + ".1.1", std::string(kTable) + ".1.2", std::string(kTable) + ".1.3"};
     const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
+    const LoopCounts counts;
     for (auto _ : state) {
         if (orvikbench::netsnmp_read_table(session, columns, &g_exchanges) != kRows) {
             state.SkipWithError("the table read did not give every row");
             break;
         }
     }
+    counts.Report(state);
     benchsupport::report_thread_cpu(state, cpu);
     benchsupport::netsnmp_session_close(session);
 }
@@ -161,6 +191,35 @@ int main(int argc, char** argv) {
             "floor, the same requests encoded beforehand on a bare socket: %.2f ms (%.2fx "
             "Net-SNMP), %.1f us per exchange\n",
             bare, reporter.Ratio("BM_BareWalk", "BM_NetSnmpTable"), bare * 1000 / exchanges);
+    }
+    using Reporter = benchsupport::RatioReporter;
+    const double perExchange = 1.0 / exchanges;
+    if (bare > 0 && ours > 0 && theirs > 0) {
+        // Wall figures are in milliseconds per walk, user time in microseconds per walk.
+        benchsupport::PrintAboveFloor(
+            "wall per exchange",
+            reporter.Above(Reporter::kReal, "BM_OrvikProbe", "BM_NetSnmpTable", "BM_BareWalk"),
+            1000 * perExchange, "us", 0.5);
+        benchsupport::PrintAboveFloor(
+            "user CPU per exchange",
+            reporter.Above("user_us", "BM_OrvikProbe", "BM_NetSnmpTable", "BM_BareWalk"),
+            perExchange, "us", 0.5);
+        std::printf("(wall figures move with the load of the machine; user CPU is steadier)\n");
+    }
+    if (benchsupport::allocations_counted()) {
+        std::printf("allocations per exchange: ours %.1f, Net-SNMP %.1f\n",
+                    reporter.Figure("allocs", "BM_OrvikProbe") * perExchange,
+                    reporter.Figure("allocs", "BM_NetSnmpTable") * perExchange);
+    } else {
+        std::printf("allocations per exchange: not counted in a sanitized build\n");
+    }
+    const benchsupport::InstructionCounter instructions;
+    if (instructions.Available()) {
+        std::printf("user-space instructions per exchange: ours %.0f, Net-SNMP %.0f\n",
+                    reporter.Figure("instr", "BM_OrvikProbe") * perExchange,
+                    reporter.Figure("instr", "BM_NetSnmpTable") * perExchange);
+    } else {
+        std::printf("instructions per exchange: not measured, %s\n", instructions.Why().c_str());
     }
     FreeLibrary(plugin);
     agent.Stop();

@@ -1,6 +1,7 @@
 // One ZENTIsMyType call of the TESSA plug-in that answers yes from the private type value,
 // and the same GET done with Net-SNMP's library from session open to close, against the
-// same loopback snmpd; prints both and their ratio (ours / theirs).
+// same loopback snmpd; prints both and their ratio (ours / theirs), and what each adds
+// above the floor (a bare socket opened, sending the same GET, closed).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -103,6 +104,17 @@ int main(int argc, char** argv) {
             "floor, a bare socket opened, sending bytes encoded once, closed: %.1f us "
             "(%.2fx Net-SNMP)\n",
             bare, reporter.Ratio("BM_BareOpenGetClose", "BM_NetSnmpSessionGet"));
+    }
+    if (bare > 0 && ours > 0 && theirs > 0) {
+        using Reporter = benchsupport::RatioReporter;
+        benchsupport::PrintAboveFloor("wall (moves with the load of the machine)",
+                                      reporter.Above(Reporter::kReal, "BM_ZENTIsMyType",
+                                                     "BM_NetSnmpSessionGet", "BM_BareOpenGetClose"),
+                                      1.0, "us", 0.5);
+        benchsupport::PrintAboveFloor("CPU of the calling thread",
+                                      reporter.Above(Reporter::kCpu, "BM_ZENTIsMyType",
+                                                     "BM_NetSnmpSessionGet", "BM_BareOpenGetClose"),
+                                      1.0, "us", 0.5);
     }
     FreeLibrary(plugin);
     agent.Stop();

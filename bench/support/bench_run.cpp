@@ -40,16 +40,23 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
         if (run.run_type != Run::RT_Iteration || run.error_occurred)
             continue;
-        times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-        cpu_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
+        const std::string& name = run.run_name.function_name;
+        figures_[kReal][name].push_back(run.GetAdjustedRealTime());
+        figures_[kCpu][name].push_back(run.GetAdjustedCPUTime());
+        for (const auto& [counter, value] : run.counters)
+            figures_[counter][name].push_back(value.value);
     }
     ConsoleReporter::ReportRuns(runs);
 }
 
-const std::vector<double>& RatioReporter::Find(const Figures& figures, const std::string& name) {
+const std::vector<double>& RatioReporter::Find(const std::string& measure,
+                                               const std::string& name) const {
     static const std::vector<double> none;
-    const auto found = figures.find(name);
-    return found != figures.end() ? found->second : none;
+    const auto figures = figures_.find(measure);
+    if (figures == figures_.end())
+        return none;
+    const auto found = figures->second.find(name);
+    return found != figures->second.end() ? found->second : none;
 }
 
 double RatioReporter::Median(std::vector<double> values) {
@@ -60,10 +67,10 @@ double RatioReporter::Median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-std::vector<double> RatioReporter::Ratios(const Figures& figures, const std::string& a,
-                                          const std::string& b) {
-    const std::vector<double>& ours = Find(figures, a);
-    const std::vector<double>& theirs = Find(figures, b);
+std::vector<double> RatioReporter::Ratios(const std::string& measure, const std::string& a,
+                                          const std::string& b) const {
+    const std::vector<double>& ours = Find(measure, a);
+    const std::vector<double>& theirs = Find(measure, b);
     std::vector<double> ratios;
     for (std::size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
         if (ours[i] > 0 && theirs[i] > 0)
@@ -73,21 +80,61 @@ std::vector<double> RatioReporter::Ratios(const Figures& figures, const std::str
 }
 
 double RatioReporter::Ratio(const std::string& a, const std::string& b) const {
-    return Median(Ratios(times_, a, b));
+    return Median(Ratios(kReal, a, b));
 }
 
 double RatioReporter::CpuRatio(const std::string& a, const std::string& b) const {
-    return Median(Ratios(cpu_, a, b));
+    return Median(Ratios(kCpu, a, b));
+}
+
+RatioReporter::AboveFloor RatioReporter::Above(const std::string& measure, const std::string& a,
+                                               const std::string& b,
+                                               const std::string& floor) const {
+    const std::vector<double>& ours = Find(measure, a);
+    const std::vector<double>& theirs = Find(measure, b);
+    const std::vector<double>& floors = Find(measure, floor);
+    std::vector<double> oursAbove;
+    std::vector<double> theirsAbove;
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < ours.size() && i < theirs.size() && i < floors.size(); ++i) {
+        oursAbove.push_back(ours[i] - floors[i]);
+        theirsAbove.push_back(theirs[i] - floors[i]);
+        // A round in which Net-SNMP did not rise above the floor has no meaningful ratio.
+        if (theirs[i] > floors[i])
+            ratios.push_back((ours[i] - floors[i]) / (theirs[i] - floors[i]));
+    }
+    AboveFloor above;
+    above.ours = Median(oursAbove);
+    above.theirs = Median(theirsAbove);
+    above.ratio = Median(ratios);
+    above.rounds = static_cast<int>(ratios.size());
+    return above;
 }
 
 std::string RatioReporter::RoundRatios(const std::string& a, const std::string& b) const {
     std::string text;
-    for (double ratio : Ratios(times_, a, b)) {
+    for (double ratio : Ratios(kReal, a, b)) {
         char figure[32];
         std::snprintf(figure, sizeof figure, "%s%.2f", text.empty() ? "" : " ", ratio);
         text += figure;
     }
     return text;
+}
+
+void PrintAboveFloor(const char* what, const RatioReporter::AboveFloor& above, double scale,
+                     const char* unit, double target) {
+    if (above.rounds == 0) {
+        std::printf(
+            "above the floor, %s: ours %.1f %s, Net-SNMP %.1f %s, no round with "
+            "Net-SNMP above the floor\n",
+            what, above.ours * scale, unit, above.theirs * scale, unit);
+        return;
+    }
+    std::printf(
+        "above the floor, %s: ours %.1f %s, Net-SNMP %.1f %s, ratio %.2fx "
+        "(target <= %.2fx) %s\n",
+        what, above.ours * scale, unit, above.theirs * scale, unit, above.ratio, target,
+        above.ratio <= target ? "PASS" : "MISS");
 }
 
 namespace {

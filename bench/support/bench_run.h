@@ -25,15 +25,24 @@ bool StartAgent(const char* program, const char* address,
 ZENTIsMyTypeProc LoadProbe(const char* program, const char* path, HMODULE* module);
 
 // Keeps the real and CPU time per iteration of each benchmark, by function name (e.g.
-// "BM_EngineGet"), one figure per round, while reporting as the console reporter does.
+// "BM_EngineGet"), and its user-defined counters (e.g. "user_us"), one figure per round,
+// while reporting as the console reporter does.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    // What a figure measures: the real time, the CPU time, or a counter by its name.
+    static constexpr const char* kReal = "real";
+    static constexpr const char* kCpu = "cpu";
+
     void ReportRuns(const std::vector<Run>& runs) override;
 
     // Median over the rounds of the real and CPU time per iteration; 0 when the benchmark
     // did not run.
-    double Time(const std::string& name) const { return Median(Find(times_, name)); }
-    double CpuTime(const std::string& name) const { return Median(Find(cpu_, name)); }
+    double Time(const std::string& name) const { return Median(Find(kReal, name)); }
+    double CpuTime(const std::string& name) const { return Median(Find(kCpu, name)); }
+    // Median over the rounds of the measure (kReal, kCpu or a counter name).
+    double Figure(const std::string& measure, const std::string& name) const {
+        return Median(Find(measure, name));
+    }
 
     // Median over the rounds of a's real (or CPU) time divided by b's in the same round; 0
     // when either did not run. Benchmarks side by side in one round ran moments apart, so
@@ -42,19 +51,37 @@ class RatioReporter : public benchmark::ConsoleReporter {
     double Ratio(const std::string& a, const std::string& b) const;
     double CpuRatio(const std::string& a, const std::string& b) const;
 
+    // What a and b add above the floor benchmark in the same round (a - floor, b - floor),
+    // for `measure`: the medians over the rounds of each, and the median of the rounds'
+    // ratios (a - floor) / (b - floor), taken only over rounds where b is above the floor.
+    struct AboveFloor {
+        double ours = 0;
+        double theirs = 0;
+        double ratio = 0;
+        int rounds = 0;  // rounds that gave a ratio
+    };
+    AboveFloor Above(const std::string& measure, const std::string& a, const std::string& b,
+                     const std::string& floor) const;
+
     // The rounds' ratios, as "0.97 1.01 0.99", for the summary lines.
     std::string RoundRatios(const std::string& a, const std::string& b) const;
 
   private:
     using Figures = std::map<std::string, std::vector<double>>;
-    static const std::vector<double>& Find(const Figures& figures, const std::string& name);
+    const std::vector<double>& Find(const std::string& measure, const std::string& name) const;
     static double Median(std::vector<double> values);
-    static std::vector<double> Ratios(const Figures& figures, const std::string& a,
-                                      const std::string& b);
+    std::vector<double> Ratios(const std::string& measure, const std::string& a,
+                               const std::string& b) const;
 
-    Figures times_;
-    Figures cpu_;
+    std::map<std::string, Figures> figures_;  // by measure, then by benchmark
 };
+
+// Prints one line of what ours and theirs add above the floor, in `unit` (scaled by
+// `scale` from the reporter's figures) with the ratio against `target`, e.g.
+//   "above the floor, wall per exchange: ours 3.1 us, Net-SNMP 6.6 us, ratio 0.47x
+//    (target <= 0.50x) PASS"
+void PrintAboveFloor(const char* what, const RatioReporter::AboveFloor& above, double scale,
+                     const char* unit, double target);
 
 // Waits until the settings files are as old as a console's, then runs the benchmarks in
 // `names` in rounds (--rounds=N, default 7): each round runs every one of them once, in

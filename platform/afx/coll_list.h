@@ -5,7 +5,9 @@
 // removed; removing other elements does not disturb it, so the usual
 //   POSITION pos = list.GetHeadPosition();
 //   while (pos) { POSITION cur = pos; T v = list.GetNext(pos); if (...) list.RemoveAt(cur); }
-// is safe. The lists of pointers do not own what they point to.
+// is safe. The lists of pointers do not own what they point to. Nodes are taken from the
+// heap in blocks of the constructor's block size (node_pool.h) and returned when the list
+// becomes empty.
 //
 // REQUIRES: GetHead/GetTail/RemoveHead/RemoveTail on a non-empty list; GetNext/GetPrev/
 // GetAt/SetAt/RemoveAt with a valid non-null POSITION of this list. Not thread-safe.
@@ -14,6 +16,7 @@
 #include <cstddef>
 
 #include "platform/afx/cstring.h"
+#include "platform/afx/node_pool.h"
 #include "platform/afx/object.h"
 #include "platform/afx/position.h"
 #include "platform/win32/windef.h"
@@ -32,8 +35,8 @@ class List : public CObject {
     static POSITION P(Node* node) { return reinterpret_cast<POSITION>(node); }
 
   public:
-    // The block size is accepted for compatibility; nodes are allocated one by one.
-    explicit List(INT_PTR blockSize = 10) { (void)blockSize; }
+    // Nodes come from the heap `blockSize` at a time (at least one).
+    explicit List(INT_PTR blockSize = 10) : pool_(blockSize) {}
     ~List() override { RemoveAll(); }
     List(const List&) = delete;
     List& operator=(const List&) = delete;
@@ -69,8 +72,14 @@ class List : public CObject {
         return value;
     }
     void RemoveAll() {
-        while (head_)
-            Unlink(head_);
+        for (Node* n = head_; n != nullptr;) {
+            Node* next = n->next;
+            pool_.Destroy(n);
+            n = next;
+        }
+        head_ = tail_ = nullptr;
+        count_ = 0;
+        pool_.ReleaseAll();
     }
 
     POSITION GetHeadPosition() const { return P(head_); }
@@ -106,7 +115,7 @@ class List : public CObject {
     // Inserts before/after `pos`; a null `pos` inserts at the head/tail.
     POSITION InsertBefore(POSITION pos, Arg value) {
         Node* at = N(pos);
-        Node* n = new Node{nullptr, nullptr, value};
+        Node* n = pool_.Make(nullptr, nullptr, value);
         if (!at)
             at = head_;
         if (!at) {
@@ -126,7 +135,7 @@ class List : public CObject {
     }
     POSITION InsertAfter(POSITION pos, Arg value) {
         Node* at = N(pos);
-        Node* n = new Node{nullptr, nullptr, value};
+        Node* n = pool_.Make(nullptr, nullptr, value);
         if (!at)
             at = tail_;
         if (!at) {
@@ -179,9 +188,12 @@ class List : public CObject {
             tail_ = n->prev;
         }
         --count_;
-        delete n;
+        pool_.Destroy(n);
+        if (count_ == 0)
+            pool_.ReleaseAll();
     }
 
+    NodePool<Node> pool_;
     Node* head_ = nullptr;
     Node* tail_ = nullptr;
     INT_PTR count_ = 0;

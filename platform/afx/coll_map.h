@@ -7,18 +7,23 @@
 //   POSITION pos = map.GetStartPosition();
 //   while (pos) { map.GetNextAssoc(pos, key, value); ... }
 // Removing the entry just returned by GetNextAssoc (or any entry other than the one
-// `pos` now names) during such a walk is safe.
+// `pos` now names) during such a walk is safe. Entries are taken from the heap in blocks
+// of the constructor's block size (node_pool.h) and returned when the map becomes empty;
+// the first 16 buckets live in the map itself.
 //
 // REQUIRES: GetNextAssoc with a non-null POSITION obtained from this map. Not thread-safe.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "platform/afx/cstring.h"
+#include "platform/afx/node_pool.h"
 #include "platform/afx/object.h"
 #include "platform/afx/position.h"
 #include "platform/win32/windef.h"
@@ -26,14 +31,24 @@
 namespace afx_detail {
 
 // Hashing and matching of the two key kinds, against the argument a caller passes.
+// Short keys (the row and cell numbers of tables, most names) are hashed inline, a byte at
+// a time (FNV-1a); longer ones by the standard library's string hash.
 inline std::size_t KeyHash(const char* key) {
-    return std::hash<std::string_view>()(key != nullptr ? key : "");
+    const std::string_view text(key != nullptr ? key : "");
+    if (text.size() > 16)
+        return std::hash<std::string_view>()(text);
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(hash);
 }
 inline std::size_t KeyHash(WORD key) {
     return key;
 }
 inline bool KeyEquals(const CString& stored, const char* key) {
-    return stored == (key != nullptr ? key : "");
+    return std::strcmp(stored, key != nullptr ? key : "") == 0;
 }
 inline bool KeyEquals(WORD stored, WORD key) {
     return stored == key;
@@ -53,8 +68,8 @@ class Map : public CObject {
     };
 
   public:
-    // The block size is accepted for compatibility; entries are allocated one by one.
-    explicit Map(INT_PTR blockSize = 10) { (void)blockSize; }
+    // Entries come from the heap `blockSize` at a time (at least one).
+    explicit Map(INT_PTR blockSize = 10) : pool_(blockSize) {}
     ~Map() override { RemoveAll(); }
     Map(const Map&) = delete;
     Map& operator=(const Map&) = delete;
@@ -72,21 +87,28 @@ class Map : public CObject {
         return TRUE;
     }
 
+    // The stored value of `key` without copying it, or null when absent. Valid until the
+    // entry is removed. (Our addition, for callers that only read the value.)
+    const V* LookupPtr(KArg key) const {
+        const Node* n = Find(key, KeyHash(key));
+        return n != nullptr ? &n->value : nullptr;
+    }
+
     // The value slot of `key`, added with a default value (null, empty) when absent.
     V& operator[](KArg key) {
         const std::size_t hash = KeyHash(key);
         if (Node* found = Find(key, hash))
             return found->value;
-        if (count_ >= buckets_.size())
+        if (count_ >= bucketCount_)
             Grow();
-        Node* n = new Node{tail_, nullptr, nullptr, hash, K(key), V()};
+        Node* n = pool_.Make(tail_, nullptr, nullptr, hash, K(key), V());
         if (tail_) {
             tail_->next = n;
         } else {
             head_ = n;
         }
         tail_ = n;
-        Node*& bucket = buckets_[hash & (buckets_.size() - 1)];
+        Node*& bucket = buckets_[hash & (bucketCount_ - 1)];
         n->sameBucket = bucket;
         bucket = n;
         ++count_;
@@ -100,7 +122,7 @@ class Map : public CObject {
         if (count_ == 0)
             return FALSE;
         const std::size_t hash = KeyHash(key);
-        for (Node** link = &buckets_[hash & (buckets_.size() - 1)]; *link != nullptr;
+        for (Node** link = &buckets_[hash & (bucketCount_ - 1)]; *link != nullptr;
              link = &(*link)->sameBucket) {
             Node* n = *link;
             if (n->hash == hash && KeyEquals(n->key, key)) {
@@ -113,9 +135,18 @@ class Map : public CObject {
     }
 
     void RemoveAll() {
-        while (head_)
-            Unlink(head_);
-        buckets_.clear();
+        for (Node* n = head_; n != nullptr;) {
+            Node* next = n->next;
+            pool_.Destroy(n);
+            n = next;
+        }
+        head_ = tail_ = nullptr;
+        count_ = 0;
+        pool_.ReleaseAll();
+        grown_.reset();
+        buckets_ = inline_;
+        bucketCount_ = kInlineBuckets;
+        std::fill(inline_, inline_ + kInlineBuckets, nullptr);
     }
 
     POSITION GetStartPosition() const { return reinterpret_cast<POSITION>(head_); }
@@ -131,22 +162,25 @@ class Map : public CObject {
     Node* Find(KArg key, std::size_t hash) const {
         if (count_ == 0)
             return nullptr;
-        for (Node* n = buckets_[hash & (buckets_.size() - 1)]; n != nullptr; n = n->sameBucket) {
+        for (Node* n = buckets_[hash & (bucketCount_ - 1)]; n != nullptr; n = n->sameBucket) {
             if (n->hash == hash && KeyEquals(n->key, key))
                 return n;
         }
         return nullptr;
     }
 
-    // Doubles the buckets (16 at first) and puts every entry in its new bucket.
+    // Doubles the buckets and puts every entry in its new bucket.
     void Grow() {
-        std::vector<Node*> grown(buckets_.empty() ? 16 : buckets_.size() * 2, nullptr);
+        const std::size_t size = bucketCount_ * 2;
+        std::unique_ptr<Node*[]> grown(new Node*[size]());
         for (Node* n = head_; n != nullptr; n = n->next) {
-            Node*& bucket = grown[n->hash & (grown.size() - 1)];
+            Node*& bucket = grown[n->hash & (size - 1)];
             n->sameBucket = bucket;
             bucket = n;
         }
-        buckets_.swap(grown);
+        grown_ = std::move(grown);
+        buckets_ = grown_.get();
+        bucketCount_ = size;
     }
 
     // Takes `n` out of the insertion order and destroys it; its bucket no longer holds it.
@@ -162,10 +196,18 @@ class Map : public CObject {
             tail_ = n->prev;
         }
         --count_;
-        delete n;
+        pool_.Destroy(n);
+        if (count_ == 0)
+            RemoveAll();
     }
 
-    std::vector<Node*> buckets_;  // a power of two in size, or empty
+    static constexpr std::size_t kInlineBuckets = 16;
+
+    NodePool<Node> pool_;
+    Node* inline_[kInlineBuckets] = {};
+    std::unique_ptr<Node*[]> grown_;  // the buckets once there are more than the inline ones
+    Node** buckets_ = inline_;        // a power of two of them
+    std::size_t bucketCount_ = kInlineBuckets;
     std::size_t count_ = 0;
     Node* head_ = nullptr;
     Node* tail_ = nullptr;

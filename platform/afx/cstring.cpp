@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -40,6 +41,10 @@ CString::CString(char ch, int repeat) {
 }
 
 CString::CString(const std::string& text) : text_(text) {
+    CutAtNul();
+}
+
+CString::CString(std::string&& text) noexcept : text_(std::move(text)) {
     CutAtNul();
 }
 

@@ -25,6 +25,8 @@ class CString {
     // `ch` repeated `repeat` times; a NUL character or a negative count gives the empty text.
     CString(char ch, int repeat = 1);
     CString(const std::string& text);  // NOLINT
+    // Takes the text's block over (cut at a NUL, as every way in).
+    CString(std::string&& text) noexcept;  // NOLINT
     CString(const CString&) = default;
     CString(CString&&) noexcept = default;
     CString& operator=(const CString&) = default;

@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "snmplib/engine/snmp_send_queue.h"
 #include "snmplib/coder/snmp_coder.h"
+#include "snmplib/engine/snmp_send_queue.h"
 #include "snmplib/text/snmp_engine_status.h"
 
 namespace {

@@ -29,19 +29,42 @@ bool IsBatchableType(SHORT type) {
 }
 
 // The request split into PDUs of at most `size` variables, each with a fresh request id.
+// A request that fits one batch lends that batch its own bindings for the exchange (the
+// batch never changes them), instead of a copy of each.
 class Batches {
   public:
     ~Batches() {
+        if (borrowed_ && !pdus_.empty()) {
+            pdus_.front()->first = nullptr;
+            pdus_.front()->last = nullptr;
+        }
         for (SnmpPdu* pdu : pdus_)
             snmp_pdu_free(pdu);
     }
 
     LONG Split(const SnmpPdu* request, DWORD size) {
-        SnmpPdu* current = nullptr;
-        DWORD inCurrent = 0;
+        DWORD count = 0;
         for (const SnmpVarBind* bind = request->first; bind != nullptr; bind = bind->next) {
             if (!IsBatchableType(bind->value.type))
                 return NMS_SNMP_ERR_VALUE_TYPE;
+            ++count;
+        }
+        if (count <= size) {
+            // One batch, or a request without variables that still goes out as one empty
+            // datagram.
+            SnmpPdu* only = nullptr;
+            LONG status = nms_snmp_make_request(request->type, nullptr, &only);
+            if (status != NMS_SNMP_OK)
+                return status;
+            pdus_.push_back(only);
+            only->first = request->first;
+            only->last = request->last;
+            borrowed_ = true;
+            return NMS_SNMP_OK;
+        }
+        SnmpPdu* current = nullptr;
+        DWORD inCurrent = 0;
+        for (const SnmpVarBind* bind = request->first; bind != nullptr; bind = bind->next) {
             if (current == nullptr || inCurrent == size) {
                 LONG status = nms_snmp_make_request(request->type, nullptr, &current);
                 if (status != NMS_SNMP_OK)
@@ -55,13 +78,6 @@ class Batches {
             snmp_pdu_append(current, copy);
             ++inCurrent;
         }
-        // A request without variables still goes out, as one empty datagram.
-        if (pdus_.empty()) {
-            LONG status = nms_snmp_make_request(request->type, nullptr, &current);
-            if (status != NMS_SNMP_OK)
-                return status;
-            pdus_.push_back(current);
-        }
         return NMS_SNMP_OK;
     }
 
@@ -69,6 +85,7 @@ class Batches {
 
   private:
     std::vector<SnmpPdu*> pdus_;
+    bool borrowed_ = false;  // the one batch holds the request's own bindings
 };
 
 // What the internal callback of a batch run needs: the caller's callback for the notices,
@@ -101,15 +118,21 @@ void CarryError(SnmpPdu* merged, const SnmpPdu* batch, const SnmpPdu* response, 
         index >= 1 && static_cast<DWORD>(index) <= inBatch ? static_cast<LONG>(offset) + index : 0;
 }
 
-LONG AppendCopy(SnmpPdu* merged, const SnmpVarBind* bind) {
-    SnmpVarBind* copy = snmp_varbind_copy(bind);
-    if (copy == nullptr)
-        return NMS_SNMP_ERR_NO_MEMORY;
-    snmp_pdu_append(merged, copy);
-    return NMS_SNMP_OK;
+// The response's bindings move to the end of the merged answer; the response keeps none.
+void TakeBindings(SnmpPdu* merged, SnmpPdu* response) {
+    if (response->first == nullptr)
+        return;
+    if (merged->last != nullptr) {
+        merged->last->next = response->first;
+    } else {
+        merged->first = response->first;
+    }
+    merged->last = response->last;
+    response->first = nullptr;
+    response->last = nullptr;
 }
 
-LONG Merge(SnmpPdu* merged, const SnmpPdu* batch, const SnmpPdu* response, DWORD offset) {
+LONG Merge(SnmpPdu* merged, const SnmpPdu* batch, SnmpPdu* response, DWORD offset) {
     if (merged->type != SNMP_PDU_RESPONSE || response->type != SNMP_PDU_RESPONSE)
         return NMS_SNMP_ERR_MERGE;
     if (response->errorStatus == SNMP_ERR_NOSUCHNAME) {
@@ -124,11 +147,7 @@ LONG Merge(SnmpPdu* merged, const SnmpPdu* batch, const SnmpPdu* response, DWORD
         return NMS_SNMP_OK;
     }
     CarryError(merged, batch, response, offset);
-    for (const SnmpVarBind* bind = response->first; bind != nullptr; bind = bind->next) {
-        LONG status = AppendCopy(merged, bind);
-        if (status != NMS_SNMP_OK)
-            return status;
-    }
+    TakeBindings(merged, response);
     return NMS_SNMP_OK;
 }
 
@@ -152,6 +171,18 @@ void BatchCallback(LONG status, SnmpTarget* target, SnmpRequestContext* context,
     }
     if (response != nullptr)
         snmp_pdu_free(response);
+}
+
+// A GET or GETNEXT of at most one batch of variables, all of types a batch may carry.
+bool FitsOneBatch(const SnmpPdu* request) {
+    if (request->type != SNMP_PDU_GET && request->type != SNMP_PDU_GETNEXT)
+        return false;
+    DWORD count = 0;
+    for (const SnmpVarBind* bind = request->first; bind != nullptr; bind = bind->next) {
+        if (++count > NMS_SNMP_BATCH_SIZE || !IsBatchableType(bind->value.type))
+            return false;
+    }
+    return true;
 }
 
 LONG RunBatches(SnmpEndpoint* endpoint, SnmpTarget* target, SnmpPdu* request,
@@ -221,6 +252,16 @@ LONG nms_snmp_request(SnmpEndpoint* endpoint, SnmpTarget* target, SnmpPdu* reque
     if (endpoint->mode == SNMP_MODE_BLOCKING &&
         (callback == nullptr || callback->function == nullptr))
         return NMS_SNMP_ERR_NO_CALLBACK;
+
+    // A GET or GETNEXT that goes out as one batch is refused by that batch's own encoding
+    // before anything goes out; it is the whole request under another request id, so
+    // encoding the whole first would only do the same work twice.
+    if (endpoint->mode == SNMP_MODE_BLOCKING && FitsOneBatch(request)) {
+        LONG status = RunBatches(endpoint, target, request, callback, NMS_SNMP_BATCH_SIZE);
+        if (status == NMS_SNMP_BATCH_TOOBIG || status == NMS_SNMP_BATCH_NOSUCHNAME)
+            status = RunBatches(endpoint, target, request, callback, 1);
+        return status;
+    }
 
     // Encoding the whole request first refuses what can never be sent before anything
     // goes out.

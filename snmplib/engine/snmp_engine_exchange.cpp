@@ -44,20 +44,18 @@ LONG SendDatagram(const SnmpEndpoint* endpoint, const SnmpTarget* target,
     return WSAGetLastError() == WSAEINTR ? NMS_SNMP_ERR_INTERRUPTED : NMS_SNMP_ERR_SEND;
 }
 
-// One datagram, copied to a block of its exact size, and its sender.
+// One datagram, read into a buffer on the waiting thread's stack, and its sender.
 struct Received {
-    BYTE* bytes = nullptr;
+    BYTE bytes[kReceiveBufferSize];
     DWORD length = 0;
     DWORD from = 0;  // IPv4 address, network order
-    ~Received() { std::free(bytes); }
 };
 
 LONG ReceiveDatagram(const SnmpEndpoint* endpoint, Received* out) {
-    char buffer[kReceiveBufferSize];
     sockaddr_in from{};
     int fromLength = sizeof from;
-    int n = recvfrom(endpoint->socket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
-                     &fromLength);
+    int n = recvfrom(endpoint->socket, reinterpret_cast<char*>(out->bytes), sizeof out->bytes, 0,
+                     reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (n == SOCKET_ERROR) {
         int error = WSAGetLastError();
         if (error == WSAEINTR)
@@ -66,10 +64,6 @@ LONG ReceiveDatagram(const SnmpEndpoint* endpoint, Received* out) {
             return NMS_SNMP_ERR_WOULD_BLOCK;
         return NMS_SNMP_ERR_RECEIVE;
     }
-    out->bytes = static_cast<BYTE*>(std::malloc(n > 0 ? static_cast<size_t>(n) : 1));
-    if (out->bytes == nullptr)
-        return NMS_SNMP_ERR_NO_MEMORY;
-    std::memcpy(out->bytes, buffer, static_cast<size_t>(n));
     out->length = static_cast<DWORD>(n);
     out->from = from.sin_addr.s_addr;
     return NMS_SNMP_OK;
@@ -276,8 +270,13 @@ LONG snmp_engine_encode(SnmpPdu* request, const SnmpTarget* target, SnmpDatagram
         return NMS_SNMP_ERR_BAD_TARGET;
     DWORD length = static_cast<DWORD>(target->communityLength);
     SnmpOctets* community = nullptr;
+    // A printable community goes into the message as it is: the message copies it from
+    // the target, under the same length limit as any octet string built here.
+    SnmpOctets plain{target->community, length};
     if (AllPrintable(target->community, length)) {
-        community = snmp_octets_create(target->community, length);
+        if (length >= SNMP_MAX_BUILD_LENGTH)
+            return NMS_SNMP_ERR_NO_MEMORY;
+        community = &plain;
     } else {
         // Hex text is read up to its terminating NUL; bound the read by the length given.
         char text[SNMP_MAX_BUILD_LENGTH + 1];
@@ -291,7 +290,8 @@ LONG snmp_engine_encode(SnmpPdu* request, const SnmpTarget* target, SnmpDatagram
     if (community == nullptr)
         return NMS_SNMP_ERR_NO_MEMORY;
     SnmpMessage* message = snmp_message_create(SNMP_VERSION_1, community);
-    snmp_octets_free(community);
+    if (community != &plain)
+        snmp_octets_free(community);
     if (message == nullptr)
         return NMS_SNMP_ERR_NO_MEMORY;
     if (snmp_pdu_encode(request) != SNMP_CODER_OK) {

@@ -56,6 +56,34 @@ bool IsSendableType(SHORT type) {
     }
 }
 
+// Appends a binding of the name's components (and, to a SET or trap, of the value) to the
+// PDU: nms_snmp_add_var once the text has been read. A name of no components or of
+// SNMP_MAX_BUILD_LENGTH or more is refused as its text would be.
+LONG AddVar(SnmpPdu* pdu, const DWORD* components, WORD count, const SnmpValue* value) {
+    if (pdu == nullptr)
+        return NMS_SNMP_ERR_NO_PDU;
+    const bool carriesValue = pdu->type == SNMP_PDU_SET || pdu->type == SNMP_PDU_TRAP;
+    if (carriesValue && value == nullptr)
+        return NMS_SNMP_ERR_NO_PDU;
+    if (count == 0 || count >= SNMP_MAX_BUILD_LENGTH)
+        return NMS_SNMP_ERR_BAD_OID;
+    if (pdu->type != SNMP_PDU_GET && pdu->type != SNMP_PDU_GETNEXT && !carriesValue)
+        return NMS_SNMP_ERR_PDU_TYPE;
+    if (carriesValue && !IsSendableType(value->type))
+        return NMS_SNMP_ERR_VALUE_TYPE;
+    // The binding copies the name into its own block; this record only points at it.
+    const SnmpOid name{const_cast<DWORD*>(components), count};
+    // GET and GETNEXT ask with NULL values, whatever the caller passed.
+    SnmpVarBind* bind = snmp_varbind_create(&name, carriesValue ? value : nullptr);
+    if (bind == nullptr)
+        return NMS_SNMP_ERR_NO_MEMORY;
+    if (snmp_pdu_append(pdu, bind) != SNMP_CODER_OK) {
+        snmp_varbind_free(bind);
+        return NMS_SNMP_ERR_NO_MEMORY;
+    }
+    return NMS_SNMP_OK;
+}
+
 }  // namespace
 
 LONG nms_snmp_next_request_id() noexcept {
@@ -104,19 +132,15 @@ LONG nms_snmp_make_next(const LONG* requestId, WORD type, const SnmpPdu* source,
         snmp_pdu_free(pdu);
         return NMS_SNMP_ERR_PDU_EMPTY;
     }
-    // Room for the dotted text of any name the coder decodes, so that no name of an
-    // answer is cut on its way into the next request; on the stack, because a walk makes
-    // one per step and a heap block this size takes the allocator's slow path every time.
-    char text[NMS_OID_TEXT_MAX];
+    // Each name goes into the next request as its components, which is what the dotted
+    // text would parse back to: a decoded component is at most 32 bits, so its text has
+    // no leading zero and no run the text check refuses.
     for (const SnmpVarBind* bind = source->first; bind != nullptr; bind = bind->next) {
         const SnmpOid* name = bind->name;
-        status = name == nullptr
+        status = name == nullptr || (name->components == nullptr && name->count != 0)
                      ? NMS_SNMP_ERR_BAD_OID
-                     : nms_snmp_oid_to_text(name->components, name->count, text, NMS_OID_TEXT_MAX);
-        if (status != NMS_SNMP_OK)
-            status = NMS_SNMP_ERR_BAD_OID;
-        if (status == NMS_SNMP_OK)
-            status = nms_snmp_add_var(pdu, text, type == SNMP_PDU_SET ? &bind->value : nullptr);
+                     : AddVar(pdu, name->components, name->count,
+                              type == SNMP_PDU_SET ? &bind->value : nullptr);
         if (status != NMS_SNMP_OK) {
             snmp_pdu_free(pdu);
             return status;
@@ -131,35 +155,17 @@ LONG nms_snmp_add_var(SnmpPdu* pdu, const char* oidText, const SnmpValue* value)
         return NMS_SNMP_ERR_BAD_OID;
     if (pdu == nullptr)
         return NMS_SNMP_ERR_NO_PDU;
-    bool carriesValue = pdu->type == SNMP_PDU_SET || pdu->type == SNMP_PDU_TRAP;
-    if (carriesValue && value == nullptr)
+    if ((pdu->type == SNMP_PDU_SET || pdu->type == SNMP_PDU_TRAP) && value == nullptr)
         return NMS_SNMP_ERR_NO_PDU;
     LONG dots = 0;
     if (nms_snmp_oid_check(oidText, &dots) != NMS_SNMP_OK ||
         static_cast<DWORD>(dots) + 1 >= SNMP_MAX_BUILD_LENGTH)
         return NMS_SNMP_ERR_BAD_OID;
-    if (pdu->type != SNMP_PDU_GET && pdu->type != SNMP_PDU_GETNEXT && !carriesValue)
-        return NMS_SNMP_ERR_PDU_TYPE;
-    if (carriesValue && !IsSendableType(value->type))
-        return NMS_SNMP_ERR_VALUE_TYPE;
-
     DWORD components[SNMP_MAX_BUILD_LENGTH];
     WORD count = 0;
     if (nms_snmp_oid_parse(components, &count, oidText) != NMS_SNMP_OK)
         return NMS_SNMP_ERR_BAD_OID;
-    SnmpOid* name = snmp_oid_create(components, count);
-    if (name == nullptr)
-        return NMS_SNMP_ERR_NO_MEMORY;
-    // GET and GETNEXT ask with NULL values, whatever the caller passed.
-    SnmpVarBind* bind = snmp_varbind_create(name, carriesValue ? value : nullptr);
-    snmp_oid_free(name);
-    if (bind == nullptr)
-        return NMS_SNMP_ERR_NO_MEMORY;
-    if (snmp_pdu_append(pdu, bind) != SNMP_CODER_OK) {
-        snmp_varbind_free(bind);
-        return NMS_SNMP_ERR_NO_MEMORY;
-    }
-    return NMS_SNMP_OK;
+    return AddVar(pdu, components, count, value);
 }
 
 LONG nms_snmp_free_pdu(SnmpPdu* pdu) noexcept {

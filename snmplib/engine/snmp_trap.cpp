@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "snmplib/text/oid_text.h"
 #include "snmplib/coder/snmp_coder.h"
 #include "snmplib/engine/snmp_engine_exchange.h"
+#include "snmplib/text/oid_text.h"
 #include "snmplib/text/snmp_engine_status.h"
 
 namespace {

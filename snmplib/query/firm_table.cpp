@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "snmplib/engine/snmp_request.h"
 #include "snmplib/query/snmp_transaction.h"
@@ -39,7 +40,8 @@ FirmTable::FirmTable(CString tableOid, int columnCount, HostMgt* host, int start
     for (int n = 1; n <= columnCount; ++n) {
         columnOids.AddTail(columnPrefix + MibKey(n));
     }
-    lastNames.assign(columnCount > 0 ? static_cast<size_t>(columnCount) : 0, nullptr);
+    lastNames.resize(columnCount > 0 ? static_cast<size_t>(columnCount) : 0);
+    lastRead.assign(lastNames.size(), false);
     query = new (std::nothrow) SnmpQuery(host);
     if (!query) {
         status = QUERY_ERR_MAKE_PDU;
@@ -79,9 +81,6 @@ FirmTable::~FirmTable() {
     }
     delete query;
     nms_snmp_free_pdu(columns);
-    for (SnmpOid* name : lastNames) {
-        snmp_oid_free(name);
-    }
 }
 
 void FirmTable::Cancel() {
@@ -175,12 +174,21 @@ bool FirmTable::Advances(const SnmpPdu* response, const SnmpScopeFlags& flags) {
         if (!flags.InScope(position)) {
             continue;
         }
-        SnmpOid*& last = lastNames[position];
-        if (last && snmp_oid_compare(binding->name, last) <= 0) {
-            advances = false;
+        std::vector<DWORD>& last = lastNames[position];
+        const SnmpOid* name = binding->name;
+        // Kept in a buffer of the column's own, which the next name of the column reuses.
+        if (lastRead[position]) {
+            const SnmpOid previous{last.data(), static_cast<WORD>(last.size())};
+            if (snmp_oid_compare(name, &previous) <= 0) {
+                advances = false;
+            }
         }
-        snmp_oid_free(last);
-        last = snmp_oid_copy(binding->name);
+        if (name) {
+            last.assign(name->components, name->components + name->count);
+        } else {
+            last.clear();
+        }
+        lastRead[position] = name != nullptr;
     }
     return advances;
 }
@@ -203,12 +211,12 @@ int FirmTable::AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags) {
             break;
         }
         SnmpVariable* cell = new SnmpVariable();
-        cell->SetAll(value, name, SNMP_KIND_OID, "");
+        names.AddTail(name);
+        cell->SetAll(std::move(value), std::move(name), SNMP_KIND_OID, CString());
         if (cut) {
             cell->MarkValueCut();
         }
         cells.AddTail(cell);
-        names.AddTail(name);
     }
     if (result != SNMP_TX_OK) {
         // The row is not stored, so its cells are nobody's yet.
@@ -234,14 +242,13 @@ int FirmTable::LastRowRepeats() {
     }
     for (int p = 1; p <= columnCount; ++p) {
         // Only two cells that both exist can repeat each other.
-        CString previousName;
-        CString lastName;
         const CString key = MibKey(p);
-        if (previous->GetNameByKey(&previousName, key) == -1 ||
-            last->GetNameByKey(&lastName, key) == -1) {
+        const CString* previousName = previous->PeekName(key);
+        const CString* lastName = last->PeekName(key);
+        if (!previousName || !lastName) {
             continue;
         }
-        if (previousName == lastName) {
+        if (*previousName == *lastName) {
             return 1;
         }
     }
@@ -254,17 +261,24 @@ SnmpVariable* FirmTable::ColumnCell(MibRow* row, const CString& key) {
     if (!row || column < 1 || MibKey(column) != key) {
         return nullptr;
     }
-    // Column k is cell k unless an earlier column ended; then it moved up.
-    const CString prefix = entryOid + "." + key + ".";
+    // Column k is cell k unless an earlier column ended; then it moved up. A cell of the
+    // column is named "<entry>.<key>.<instance>", matched piece by piece.
+    const std::size_t entryLength = static_cast<std::size_t>(entryOid.GetLength());
+    const std::size_t keyLength = static_cast<std::size_t>(key.GetLength());
+    const std::size_t prefixLength = entryLength + keyLength + 2;
     for (int position = std::min(column, row->GetCellCount()); position >= 1; --position) {
         CObject* cell = nullptr;
         if (row->GetCell(&cell, position) != position || !cell) {
             continue;
         }
         SnmpVariable* variable = static_cast<SnmpVariable*>(cell);
-        const CString name = variable->GetOid();
-        if (name.GetLength() > prefix.GetLength() &&
-            std::strncmp(name, prefix, static_cast<size_t>(prefix.GetLength())) == 0) {
+        const CString& name = variable->OidText();
+        const char* text = name;
+        if (static_cast<std::size_t>(name.GetLength()) > prefixLength &&
+            std::memcmp(text, static_cast<const char*>(entryOid), entryLength) == 0 &&
+            text[entryLength] == '.' &&
+            std::memcmp(text + entryLength + 1, static_cast<const char*>(key), keyLength) == 0 &&
+            text[entryLength + 1 + keyLength] == '.') {
             return variable;
         }
     }
@@ -281,7 +295,7 @@ bool FirmTable::Selects(MibRow* row, const CString& rowpos, const CString& match
     }
     SnmpVariable* cell = ColumnCell(row, rowpos);
     // A value cut at a NUL byte is not the text before the NUL.
-    return cell && cell->ValueWhole() && std::strcmp(cell->GetValue(), match) == 0;
+    return cell && cell->ValueWhole() && std::strcmp(cell->ValueText(), match) == 0;
 }
 
 void FirmTable::AppendValues(MibRow* row, CStringList* keys, CStringList* values) {

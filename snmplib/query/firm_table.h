@@ -118,6 +118,8 @@ class FirmTable : public MibTable {
     SnmpQuery* query = nullptr;
     SnmpCallback handler;
     std::int32_t cancelled = 0;
-    SnmpPdu* columns = nullptr;       // the column names, matched against every answer
-    std::vector<SnmpOid*> lastNames;  // per column, the last name read from it
+    SnmpPdu* columns = nullptr;  // the column names, matched against every answer
+    // Per column, the last name read from it (its components), and whether one was read.
+    std::vector<std::vector<DWORD>> lastNames;
+    std::vector<bool> lastRead;
 };

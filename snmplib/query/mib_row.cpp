@@ -1,6 +1,7 @@
 #include "snmplib/query/mib_row.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "snmplib/text/decimal_text.h"
 
@@ -11,13 +12,11 @@ CString MibKey(int position) {
     return CString(text, static_cast<int>(end - text));
 }
 
-MibRow::MibRow() : cells(new CMapStringToOb(10)), names(new CMapStringToString(10)), cellCount(0) {}
+MibRow::MibRow() : cells(&cellMap), names(&nameMap), cellCount(0) {}
 
 MibRow::~MibRow() {
     cells->RemoveAll();
     names->RemoveAll();
-    delete cells;
-    delete names;
 }
 
 int MibRow::GetFirstCell(CObject** cell) {
@@ -38,7 +37,7 @@ int MibRow::GetCellCount() {
 int MibRow::AddCell(CString name, CObject* cell) {
     const CString key = MibKey(cellCount + 1);
     (*cells)[key] = cell;
-    (*names)[key] = name;
+    (*names)[key] = std::move(name);
     if (cells->GetCount() != names->GetCount()) {
         return -1;
     }
@@ -71,31 +70,35 @@ int MibRow::GetCell(CObject** cell, int position) {
 }
 
 int MibRow::GetNameByKey(CString* name, CString key) {
-    CString found;
-    if (!names->Lookup(key, found)) {
+    const CString* found = names->LookupPtr(key);
+    if (!found) {
         return -1;
     }
     if (name) {
-        *name = found;
+        *name = *found;
     }
     return std::atoi(key);
 }
 
 int MibRow::GetName(CString* name, int position) {
-    CString found;
-    if (!names->Lookup(MibKey(position), found)) {
+    const CString* found = names->LookupPtr(MibKey(position));
+    if (!found) {
         return -1;
     }
     if (name) {
-        *name = found;
+        *name = *found;
     }
     return position;
+}
+
+const CString* MibRow::PeekName(const CString& key) const {
+    return names->LookupPtr(key);
 }
 
 int MibRow::SetCell(int position, CString name, CObject* cell) {
     const CString key = MibKey(position);
     (*cells)[key] = cell;
-    (*names)[key] = name;
+    (*names)[key] = std::move(name);
     if (cells->GetCount() != names->GetCount()) {
         return -1;
     }

@@ -16,7 +16,7 @@
 class MibRow : public CObject {
   public:
     MibRow();
-    // Empties and deletes both maps; the cells are not deleted.
+    // Empties both maps; the cells are not deleted.
     ~MibRow() override;
     MibRow(const MibRow&) = delete;
     MibRow& operator=(const MibRow&) = delete;
@@ -42,10 +42,20 @@ class MibRow : public CObject {
     // Always 1.
     virtual int GetKind();
 
+    // The name stored under the position text, without copying it, or null; valid until
+    // the cell at that position is replaced.
+    const CString* PeekName(const CString& key) const;
+
   protected:
     CMapStringToOb* cells;
     CMapStringToString* names;
     std::int32_t cellCount;
+
+  private:
+    // What cells and names point at: a table holds a row per answer, and maps inside the
+    // row cost no allocation of their own.
+    CMapStringToOb cellMap{10};
+    CMapStringToString nameMap{10};
 };
 
 // The "%d" text of a position: the key of rows and cells.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "snmplib/engine/snmp_request.h"
 #include "snmplib/query/transaction_codes.h"
@@ -24,28 +26,27 @@ int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value, b
     nameValue.type = SNMP_TYPE_OBJECT_ID;
     nameValue.oid = binding->name;  // borrowed: the record is not cleared
     const LONG oidKind = SNMP_KIND_OID;
-    char* nameText = nullptr;
-    if (nms_snmp_value_to_text(&nameValue, &oidKind, &nameText) != NMS_SNMP_OK) {
-        std::free(nameText);
+    // Made as strings and handed over to the CStrings, so each text is copied once.
+    std::string nameText;
+    if (nms_snmp_value_text(&nameValue, &oidKind, &nameText) != NMS_SNMP_OK) {
         return SNMP_TX_ERR_NAME_TEXT;
     }
-    char* valueText = nullptr;
-    if (nms_snmp_value_to_text(&binding->value, nullptr, &valueText) != NMS_SNMP_OK) {
-        std::free(nameText);
-        std::free(valueText);
+    std::string valueText;
+    if (nms_snmp_value_text(&binding->value, nullptr, &valueText) != NMS_SNMP_OK) {
         return SNMP_TX_ERR_VALUE_TEXT;
     }
+    // The C form of the text ends at its first NUL, and so does a CString.
+    const std::size_t shown = std::strlen(valueText.c_str());
+    if (cut) {
+        *cut = snmp_value_type_is_octets(binding->value.type) && binding->value.octets &&
+               shown < binding->value.octets->length;
+    }
     if (name) {
-        *name = nameText;
+        *name = CString(std::move(nameText));
     }
     if (value) {
-        *value = valueText;
+        *value = CString(std::move(valueText));
     }
-    if (cut) {
-        *cut = SnmpValueTextCut(binding->value, valueText);
-    }
-    std::free(nameText);
-    std::free(valueText);
     return SNMP_TX_OK;
 }
 

@@ -19,6 +19,9 @@ class SnmpVariable : public CObject {
     virtual int SetAll(CString newValue, CString newOid, int newKind, CString newLabel);
 
     const CString& GetLabel() const { return label; }
+    // The value and OID texts without a copy, for readers that only look at them.
+    const CString& ValueText() const { return value; }
+    const CString& OidText() const { return oid; }
 
     // Whether the value text holds the whole value. A CString holds no NUL, so the text of
     // a value with a NUL byte inside ends there: such a text must never compare equal to

@@ -12,7 +12,15 @@ constexpr std::size_t kDecimalMax = 21;
 
 // Writes `value` in decimal at `at` (room for kDecimalMax bytes, no NUL) and returns the
 // end of the text.
-char* WriteDecimal(char* at, unsigned long long value);
+char* WriteDecimalLong(char* at, unsigned long long value);
+// Most components of a name and most row numbers have one digit: those are written here.
+inline char* WriteDecimal(char* at, unsigned long long value) {
+    if (value < 10) {
+        *at = static_cast<char>('0' + value);
+        return at + 1;
+    }
+    return WriteDecimalLong(at, value);
+}
 char* WriteDecimal(char* at, long long value);
 
 }  // namespace snmptext

@@ -1,5 +1,6 @@
 #include "snmplib/text/oid_text.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "snmplib/text/decimal_text.h"
@@ -86,6 +87,14 @@ LONG nms_snmp_oid_to_text(const DWORD* components, WORD count, char* text,
     char* at = text;
     const char* const end = text + textSize;
     for (WORD i = 0; i < count; ++i) {
+        // A component takes at most 10 digits; with room for those, its dot and the NUL,
+        // it is written in place without measuring it first.
+        if (end - at >= static_cast<std::ptrdiff_t>(snmptext::kDecimalMax) + 2) {
+            at = snmptext::WriteDecimal(at, static_cast<unsigned long long>(components[i]));
+            if (i + 1 < count)
+                *at++ = '.';
+            continue;
+        }
         char digits[snmptext::kDecimalMax];
         const char* digitsEnd =
             snmptext::WriteDecimal(digits, static_cast<unsigned long long>(components[i]));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/winsock/winsock.h"
@@ -144,34 +145,27 @@ LONG AddressFromText(const char* text, SnmpValue* value) {
     return SetOctets(value, SNMP_TYPE_IPADDRESS, bytes, 4);
 }
 
-// A heap copy of text (length bytes, then a NUL).
-LONG Emit(const char* bytes, std::size_t length, char** out) {
-    char* block = static_cast<char*>(std::malloc(length + 1));
-    if (block == nullptr)
-        return NMS_SNMP_ERR_NO_MEMORY;
-    if (length != 0)
-        std::memcpy(block, bytes, length);
-    block[length] = '\0';
-    *out = block;
+// The display texts below are made in a string that the caller owns, so that a caller
+// keeping the text in a string of its own pays for no block in between.
+LONG Emit(const char* bytes, std::size_t length, std::string* out) {
+    out->assign(bytes, length);
     return NMS_SNMP_OK;
 }
 
-LONG EmitText(const std::string& text, char** out) {
-    return Emit(text.data(), text.size(), out);
-}
-
-std::string HexPairs(const SnmpOctets* octets) {
+LONG EmitHexPairs(const SnmpOctets* octets, std::string* out) {
     static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    if (octets == nullptr)
-        return text;
+    out->clear();
+    if (octets == nullptr || octets->length == 0)
+        return NMS_SNMP_OK;
+    out->resize(static_cast<std::size_t>(octets->length) * 3 - 1);
+    char* at = out->data();
     for (DWORD i = 0; i < octets->length; ++i) {
         if (i != 0)
-            text += ':';
-        text += kDigits[octets->bytes[i] >> 4];
-        text += kDigits[octets->bytes[i] & 0x0F];
+            *at++ = ':';
+        *at++ = kDigits[octets->bytes[i] >> 4];
+        *at++ = kDigits[octets->bytes[i] & 0x0F];
     }
-    return text;
+    return NMS_SNMP_OK;
 }
 
 bool AllShowable(const SnmpOctets* octets) {
@@ -184,13 +178,13 @@ bool AllShowable(const SnmpOctets* octets) {
     return true;
 }
 
-LONG EmitOctets(const SnmpOctets* octets, char** out) {
+LONG EmitOctets(const SnmpOctets* octets, std::string* out) {
     if (octets == nullptr)
         return Emit("", 0, out);
     return Emit(reinterpret_cast<const char*>(octets->bytes), octets->length, out);
 }
 
-LONG EmitAddress(const SnmpValue* value, char** out) {
+LONG EmitAddress(const SnmpValue* value, std::string* out) {
     if (value->octets == nullptr || value->octets->length < 4)
         return NMS_SNMP_ERR_BAD_TEXT;
     in_addr address;
@@ -198,39 +192,49 @@ LONG EmitAddress(const SnmpValue* value, char** out) {
     const char* text = inet_ntoa(address);
     if (text == nullptr)
         return NMS_SNMP_ERR_BAD_TEXT;
-    return EmitText(text, out);
+    return Emit(text, std::strlen(text), out);
 }
 
-LONG EmitOid(const SnmpOid* oid, char** out) {
+LONG EmitOid(const SnmpOid* oid, std::string* out) {
     if (oid == nullptr)
         return Emit("", 0, out);
-    std::string text(static_cast<std::size_t>(oid->count) * 11 + 1, '\0');
-    if (nms_snmp_oid_to_text(oid->components, oid->count, text.data(),
-                             static_cast<DWORD>(text.size())) != NMS_SNMP_OK)
+    const std::size_t room = static_cast<std::size_t>(oid->count) * 11 + 1;
+    if (room > NMS_OID_TEXT_MAX) {
+        // Longer than any name the coder makes: written in place, with room to spare.
+        out->resize(room);
+        if (nms_snmp_oid_to_text(oid->components, oid->count, out->data(),
+                                 static_cast<DWORD>(room)) != NMS_SNMP_OK)
+            return NMS_SNMP_ERR_BAD_TEXT;
+        out->resize(std::strlen(out->c_str()));
+        return NMS_SNMP_OK;
+    }
+    // Written on the stack first, so that the string gets a block of the text's own size.
+    char text[NMS_OID_TEXT_MAX];
+    if (nms_snmp_oid_to_text(oid->components, oid->count, text, NMS_OID_TEXT_MAX) != NMS_SNMP_OK)
         return NMS_SNMP_ERR_BAD_TEXT;
-    return Emit(text.c_str(), std::strlen(text.c_str()), out);
+    return Emit(text, std::strlen(text), out);
 }
 
-LONG EmitTicks(DWORD ticks, char** out) {
+LONG EmitTicks(DWORD ticks, std::string* out) {
     char text[80];
     nms_snmp_timeticks_text(ticks, text, sizeof text);
-    return EmitText(text, out);
+    return Emit(text, std::strlen(text), out);
 }
 
-LONG EmitNumber(long long number, char** out) {
-    char text[snmptext::kDecimalMax + 1];
-    *snmptext::WriteDecimal(text, number) = '\0';
-    return EmitText(text, out);
+LONG EmitNumber(long long number, std::string* out) {
+    char text[snmptext::kDecimalMax];
+    const char* end = snmptext::WriteDecimal(text, number);
+    return Emit(text, static_cast<std::size_t>(end - text), out);
 }
 
-LONG ToTextByKind(const SnmpValue* value, LONG kind, char** out) {
+LONG ToTextByKind(const SnmpValue* value, LONG kind, std::string* out) {
     bool octetType = snmp_value_type_is_octets(value->type);
     switch (kind) {
         case SNMP_KIND_HEX:
         case SNMP_KIND_HEX_2:
             if (!octetType)
                 return NMS_SNMP_ERR_BAD_TEXT;
-            return EmitText(HexPairs(value->octets), out);
+            return EmitHexPairs(value->octets, out);
         case SNMP_KIND_OID:
             if (value->type != SNMP_TYPE_OBJECT_ID)
                 return NMS_SNMP_ERR_BAD_TEXT;
@@ -258,7 +262,7 @@ LONG ToTextByKind(const SnmpValue* value, LONG kind, char** out) {
     }
 }
 
-LONG ToTextByType(const SnmpValue* value, char** out) {
+LONG ToTextByType(const SnmpValue* value, std::string* out) {
     switch (value->type) {
         case SNMP_TYPE_INTEGER:
             return EmitNumber(value->signedValue, out);
@@ -270,7 +274,7 @@ LONG ToTextByType(const SnmpValue* value, char** out) {
                 return EmitOctets(value->octets, out);
             if (nms_snmp_text_raw_mode())
                 return EmitOctets(value->octets, out);
-            return EmitText(HexPairs(value->octets), out);
+            return EmitHexPairs(value->octets, out);
         case SNMP_TYPE_NULL:
             return Emit("", 0, out);
         case SNMP_TYPE_OBJECT_ID:
@@ -348,13 +352,37 @@ LONG nms_snmp_value_from_text(const char* text, const LONG* kind, SnmpValue* val
     return status;
 }
 
+LONG nms_snmp_value_text(const SnmpValue* value, const LONG* kind, std::string* text) noexcept {
+    if (text == nullptr)
+        return NMS_SNMP_ERR_NO_PDU;
+    if (value == nullptr)
+        return NMS_SNMP_ERR_NO_VALUE;
+    try {
+        return kind != nullptr ? ToTextByKind(value, *kind, text) : ToTextByType(value, text);
+    } catch (const std::bad_alloc&) {
+        return NMS_SNMP_ERR_NO_MEMORY;
+    }
+}
+
 LONG nms_snmp_value_to_text(const SnmpValue* value, const LONG* kind, char** text) noexcept {
     if (text == nullptr)
         return NMS_SNMP_ERR_NO_PDU;
     *text = nullptr;
     if (value == nullptr)
         return NMS_SNMP_ERR_NO_VALUE;
-    return kind != nullptr ? ToTextByKind(value, *kind, text) : ToTextByType(value, text);
+    std::string made;
+    const LONG status = nms_snmp_value_text(value, kind, &made);
+    if (status != NMS_SNMP_OK)
+        return status;
+    // A heap copy: the text's bytes, then a NUL.
+    char* block = static_cast<char*>(std::malloc(made.size() + 1));
+    if (block == nullptr)
+        return NMS_SNMP_ERR_NO_MEMORY;
+    if (!made.empty())
+        std::memcpy(block, made.data(), made.size());
+    block[made.size()] = '\0';
+    *text = block;
+    return NMS_SNMP_OK;
 }
 
 void nms_snmp_timeticks_text(DWORD ticks, char* buffer, DWORD size) noexcept {

@@ -1,6 +1,8 @@
 // SNMP values to and from display text, by value kind or by the value's own type.
 #pragma once
 
+#include <string>
+
 #include "platform/win32/windef.h"
 #include "snmplib/coder/snmp_value.h"
 
@@ -55,6 +57,11 @@ LONG nms_snmp_value_from_text(const char* text, const LONG* kind, SnmpValue* val
 // text form, the noSuchName marker included), NMS_SNMP_ERR_NO_MEMORY. *text is null on
 // failure.
 LONG nms_snmp_value_to_text(const SnmpValue* value, const LONG* kind, char** text) noexcept;
+
+// As nms_snmp_value_to_text, into *text (replaced; the text may hold NUL bytes, which the
+// C form's reader sees as its end). For the library's own callers that keep the text in a
+// string: it saves the heap block of the C form. On failure *text is unspecified.
+LONG nms_snmp_value_text(const SnmpValue* value, const LONG* kind, std::string* text) noexcept;
 
 // The time-ticks display of ticks (hundredths of a second; the hundredths are dropped),
 // for example 8640000 gives "1days:0hours:0mins:0secs". The tick count is read unsigned,

@@ -28,6 +28,7 @@
 //                            snmptrapd on .34 (UDP 10162), the event benchmark's daemon on .35
 //   127.1.0.0/16             the fleet benchmark (bench/fleet): its many agents, 127.1.0.1 and up
 //   127.2.0.1                the recording benchmark (bench/record): its synthetic agent
+//   127.2.0.2                the walk benchmark (bench/record): snmpsimd with a real recording
 // Inside a block: snmpsimd first, then snmpd, then scripted responders.
 #pragma once
 

@@ -1,0 +1,98 @@
+// NodePool: the storage of a collection's nodes, taken from the heap in blocks of
+// `blockSize` nodes, as the platform's collections do (their constructors' block size).
+// A list or map then asks the allocator once per block instead of once per element.
+//
+// A freed node goes to the pool's free chain and is handed out again before a new block
+// is taken; the blocks themselves are returned only by ReleaseAll(), which the collections
+// call when they become empty (RemoveAll, or removing the last element), so a collection
+// that shrinks without emptying keeps its largest size. Node addresses never move.
+//
+// REQUIRES: every node given to Destroy came from this pool's Make and is destroyed once;
+// ReleaseAll only when no node is alive. Not thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <utility>
+
+namespace afx_detail {
+
+template <typename Node>
+class NodePool {
+    // A free node's storage holds the link to the next free one.
+    union Slot {
+        Slot* nextFree;
+        alignas(Node) unsigned char storage[sizeof(Node)];
+    };
+    struct Block {
+        Block* next;
+        // The block's slots follow it in the same allocation.
+        Slot* Slots() { return reinterpret_cast<Slot*>(this + 1); }
+    };
+    static_assert(alignof(Slot) <= alignof(std::max_align_t), "slots follow the block header");
+    static_assert(sizeof(Block) % alignof(Slot) == 0, "slots follow the block header");
+
+  public:
+    // A block size below 1 is taken as 1.
+    explicit NodePool(std::ptrdiff_t blockSize) : blockSize_(blockSize > 0 ? blockSize : 1) {}
+    ~NodePool() { ReleaseAll(); }
+    NodePool(const NodePool&) = delete;
+    NodePool& operator=(const NodePool&) = delete;
+
+    // A node built from the arguments; throws what the allocator or the node's constructor
+    // throws, and then holds nothing more than before.
+    template <typename... Args>
+    Node* Make(Args&&... args) {
+        if (free_ == nullptr)
+            AddBlock();
+        Slot* slot = free_;
+        free_ = slot->nextFree;
+        try {
+            return ::new (static_cast<void*>(slot->storage)) Node{std::forward<Args>(args)...};
+        } catch (...) {
+            slot->nextFree = free_;
+            free_ = slot;
+            throw;
+        }
+    }
+
+    void Destroy(Node* node) noexcept {
+        node->~Node();
+        Slot* slot = reinterpret_cast<Slot*>(node);
+        slot->nextFree = free_;
+        free_ = slot;
+    }
+
+    // Returns every block to the heap.
+    void ReleaseAll() noexcept {
+        while (blocks_ != nullptr) {
+            Block* next = blocks_->next;
+            ::operator delete(static_cast<void*>(blocks_));
+            blocks_ = next;
+        }
+        free_ = nullptr;
+    }
+
+    std::ptrdiff_t BlockSize() const { return blockSize_; }
+
+  private:
+    void AddBlock() {
+        const std::size_t count = static_cast<std::size_t>(blockSize_);
+        void* memory = ::operator new(sizeof(Block) + count * sizeof(Slot));
+        Block* block = static_cast<Block*>(memory);
+        block->next = blocks_;
+        blocks_ = block;
+        // Chained so that the block's first slot is handed out first.
+        Slot* slots = block->Slots();
+        for (std::size_t i = count; i-- > 0;) {
+            slots[i].nextFree = free_;
+            free_ = &slots[i];
+        }
+    }
+
+    std::ptrdiff_t blockSize_;
+    Block* blocks_ = nullptr;
+    Slot* free_ = nullptr;
+};
+
+}  // namespace afx_detail
