@@ -14,7 +14,7 @@ case $action in
     mkdir -p "$WINEPREFIX"
     # A server that stays for the whole run (it goes into the background by itself), with
     # nothing tied to CTest's pipes; the boot of a new prefix uses it.
-    wineserver -p </dev/null >/dev/null 2>&1
+    wineserver -p </dev/null >/dev/null 2>&1 || true  # fails only when one runs already
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       wineboot -i </dev/null >/dev/null 2>&1
     fi
