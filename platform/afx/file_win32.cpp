@@ -108,8 +108,8 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
         flags |= FILE_FLAG_OPEN_REPARSE_POINT;
     }
     SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-    HANDLE file = CreateFileA(fileName, desired, ShareOf(openFlags), &security, disposition,
-                              flags, nullptr);
+    HANDLE file =
+        CreateFileA(fileName, desired, ShareOf(openFlags), &security, disposition, flags, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
         Fill(error, CauseOf(err), static_cast<LONG>(err), fileName);

@@ -8,8 +8,7 @@ constexpr char kLinuxOnly[] = "reading a module file's exports is offered on Lin
 
 }  // namespace
 
-bool ZentReadModuleExports(const std::string&, std::vector<ZentModuleExport>*,
-                           std::string* error) {
+bool ZentReadModuleExports(const std::string&, std::vector<ZentModuleExport>*, std::string* error) {
     *error = kLinuxOnly;
     return false;
 }

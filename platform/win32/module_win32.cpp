@@ -14,9 +14,8 @@ void Remember(DWORD err) {
         return;
     }
     char text[512] = {};
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       err, 0, text, sizeof text, nullptr);
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, err, 0, text, sizeof text, nullptr);
     t_lastLoadError = length > 0 ? std::string(text, length) : "error " + std::to_string(err);
     while (!t_lastLoadError.empty() &&
            (t_lastLoadError.back() == '\n' || t_lastLoadError.back() == '\r' ||
@@ -53,9 +52,8 @@ ZentExportKind ZentGetExportKind(HMODULE module, LPCSTR procName) {
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
-    const auto offset = static_cast<std::uintptr_t>(reinterpret_cast<const unsigned char*>(
-                                                        reinterpret_cast<const void*>(proc)) -
-                                                    base);
+    const auto offset = static_cast<std::uintptr_t>(
+        reinterpret_cast<const unsigned char*>(reinterpret_cast<const void*>(proc)) - base);
     for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
         const std::uintptr_t start = section->VirtualAddress;
         const std::uintptr_t size = section->Misc.VirtualSize;

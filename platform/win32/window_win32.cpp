@@ -30,8 +30,8 @@ bool RegisterOnce() {
         windowClass.lpfnWndProc = &Forward;
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = kClassName;
-        registered = RegisterClassA(&windowClass) != 0 ||
-                     GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+        registered =
+            RegisterClassA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
     });
     return registered;
 }

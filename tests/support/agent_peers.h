@@ -26,6 +26,8 @@
 //                            snmptrapd on .34 (UDP 10162), the event benchmark's daemon on .35
 //   127.1.0.0/16             the fleet benchmark (bench/fleet): its many agents, 127.1.0.1 and up
 //   127.2.0.1                the recording benchmark (bench/record): its synthetic agent
+//   127.0.0.70 - 127.0.0.71  the Windows suites under wine (tests/windows, started by its
+//                            CTest fixture): snmpsimd on .70, nothing on .71
 // Inside a block: snmpsimd first, then snmpd, then scripted responders.
 #pragma once
 

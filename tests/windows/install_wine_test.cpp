@@ -41,7 +41,7 @@ const Example kExamples[] = {
 
 void MakeFile(const std::string& path) {
     std::string dir = path.substr(0, path.find_last_of('\\'));
-    for (std::size_t at = dir.find('\\', 3); ; at = dir.find('\\', at + 1)) {
+    for (std::size_t at = dir.find('\\', 3);; at = dir.find('\\', at + 1)) {
         CreateDirectoryA(dir.substr(0, at).c_str(), nullptr);
         if (at == std::string::npos) {
             break;
@@ -79,7 +79,8 @@ std::string ThirdPartyKeys() {
     const DWORD length = GetPrivateProfileStringA("Third Party Applications", nullptr, "", keys,
                                                   sizeof keys, ConsoleIni().c_str());
     std::string joined;
-    for (DWORD at = 0; at < length && keys[at] != '\0'; at += static_cast<DWORD>(std::strlen(keys + at)) + 1) {
+    for (DWORD at = 0; at < length && keys[at] != '\0';
+         at += static_cast<DWORD>(std::strlen(keys + at)) + 1) {
         joined += std::string(keys + at) + ";";
     }
     return joined;

@@ -122,13 +122,13 @@ TEST(WindowsProfiles, KeysListsAndCutsAsTheKitExpects) {
     ASSERT_TRUE(WritePrivateProfileStringA("Section", "Alpha", "one", ini.c_str()));
     ASSERT_TRUE(WritePrivateProfileStringA("Section", "Beta", "two", ini.c_str()));
     char buffer[64] = {};
-    EXPECT_EQ(GetPrivateProfileStringA("section", "ALPHA", "dflt", buffer, sizeof buffer,
-                                       ini.c_str()),
-              3u);
+    EXPECT_EQ(
+        GetPrivateProfileStringA("section", "ALPHA", "dflt", buffer, sizeof buffer, ini.c_str()),
+        3u);
     EXPECT_STREQ(buffer, "one");
-    EXPECT_EQ(GetPrivateProfileStringA("Section", "Gamma", "dflt", buffer, sizeof buffer,
-                                       ini.c_str()),
-              4u);
+    EXPECT_EQ(
+        GetPrivateProfileStringA("Section", "Gamma", "dflt", buffer, sizeof buffer, ini.c_str()),
+        4u);
     EXPECT_STREQ(buffer, "dflt");
     // The key list: each name NUL-terminated, an empty name at the end.
     const DWORD listed =
