@@ -37,3 +37,11 @@ function(zent_add_gtest name)
       PROPERTIES LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
   endif()
 endfunction()
+
+# zent_windows_module(<target>): a DLL the console loads by path (a probe plug-in). It
+# sits in bin/ beside the other DLLs and programs, as a Windows folder has it.
+function(zent_windows_module target)
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endfunction()

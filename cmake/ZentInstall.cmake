@@ -40,7 +40,12 @@ function(zent_install_rules)
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   install(TARGETS zentctl launchtest RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(TARGETS gtypetessa gtypeorvik LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  if(WIN32)
+    # A Windows folder keeps every DLL beside the programs.
+    install(TARGETS gtypetessa gtypeorvik LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
+  else()
+    install(TARGETS gtypetessa gtypeorvik LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
 
   # The public headers, and the platform and database headers they include.
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}

@@ -386,10 +386,10 @@ extern "C" {
 // Registers the application described by the request: group row, application row, the
 // program path in the console INI file, and the group-type rows. 0 when complete, 1 when
 // it stopped at a failure (what was written before stays). A null request gives 1.
-ZENT_EXPORT int ZENTAppLaunchInstall(const ZENT_AppConfig* config);
+ZENT_EXPORT int ZENTAPI ZENTAppLaunchInstall(const ZENT_AppConfig* config);
 
 // Removes the group with that tag: group row, group-type rows, application rows and the
 // INI entry of its first application. 0 when all of it went, 1 when it stopped at a
 // failure (what was deleted before stays deleted). A null tag is the empty tag.
-ZENT_EXPORT int ZENTAppLaunchDeInstall(const char* groupTag);
+ZENT_EXPORT int ZENTAPI ZENTAppLaunchDeInstall(const char* groupTag);
 }

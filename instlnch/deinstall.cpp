@@ -122,7 +122,7 @@ int Deinstall(const char* groupTag) {
 
 }  // namespace
 
-extern "C" ZENT_EXPORT int ZENTAppLaunchDeInstall(const char* groupTag) {
+extern "C" ZENT_EXPORT int ZENTAPI ZENTAppLaunchDeInstall(const char* groupTag) {
     try {
         return Deinstall(groupTag);
     } catch (...) {

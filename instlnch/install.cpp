@@ -240,7 +240,7 @@ int Install(const ZENT_AppConfig& config) {
 
 }  // namespace
 
-extern "C" ZENT_EXPORT int ZENTAppLaunchInstall(const ZENT_AppConfig* config) {
+extern "C" ZENT_EXPORT int ZENTAPI ZENTAppLaunchInstall(const ZENT_AppConfig* config) {
     if (config == nullptr) {
         return Fail("Bad value passed to Install. Try again.\n");
     }

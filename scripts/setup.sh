@@ -9,6 +9,10 @@ packages=(
   libsqlite3-dev sqlite3
   clang clang-format
   snmp snmpd snmptrapd libsnmp-dev snmpsim braa
+  # The Windows builds: the cross compilers, wine for the x86_64 suites, and what building
+  # SQLite from Debian's source package takes (scripts/windows_build.sh).
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
+  wine wine64 dpkg-dev tcl
 )
 
 sudo=""

@@ -2,7 +2,10 @@
 # Installs what is missing, builds, and runs the whole test suite: a plain build, then the
 # same suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the concurrency
 # tests under ThreadSanitizer, then each fuzz target for a bounded number of inputs.
-#   ZENT_TEST_QUICK=1  runs the plain build only.
+# Then the Windows builds (scripts/windows_build.sh): both architectures cross-built, their
+# DLLs' export and import tables checked, and the x86_64 suites run under wine.
+#   ZENT_TEST_QUICK=1  runs the plain build only (and the Windows builds).
+#   ZENT_TEST_WINDOWS=0  leaves the Windows builds out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +25,12 @@ run_suite() {
 
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite build
+
+if [ "${ZENT_TEST_WINDOWS:-1}" != 0 ]; then
+  bash scripts/windows_build.sh x86_64 i686
+  (cd build-win64 && ctest --output-on-failure --timeout 600 -j "$jobs" -L windows)
+  (cd build-win32 && ctest --output-on-failure --timeout 600 -L windows)
+fi
 
 if [ "${ZENT_TEST_QUICK:-0}" != 1 ]; then
   configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DZENT_SANITIZE=ON -DZENT_BUILD_BENCH=OFF

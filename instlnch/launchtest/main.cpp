@@ -15,7 +15,7 @@ namespace {
 constexpr const char kLibraryPath[] = "g:\\tldev\\instlnch\\zentapp\\w32id\\zentapp.dll";
 constexpr const char kInstallEntry[] = "ZENTAppLaunchInstall";
 
-using InstallEntry = int (*)(const ZENT_AppConfig*);
+using InstallEntry = int(ZENTAPI*)(const ZENT_AppConfig*);
 
 void FillFirstRequest(ZENT_AppConfig& config) {
     zent_text::PutFixed(config.szAppId, "MIRAVEL");

@@ -58,7 +58,7 @@ bool WritableNow(SOCKET s) {
     fd_set writable;
     FD_ZERO(&writable);
     FD_SET(s, &writable);
-    const timeval now{0, 0};
+    timeval now{0, 0};  // not const: some WinSock headers take it so
     return select(0, nullptr, &writable, nullptr, &now) != 0;
 }
 

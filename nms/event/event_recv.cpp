@@ -80,7 +80,7 @@ int ReadableBy(SOCKET s, Clock::time_point deadline) {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(s, &readable);
-    const timeval limit{static_cast<long>(micros / 1000000), static_cast<long>(micros % 1000000)};
+    timeval limit{static_cast<long>(micros / 1000000), static_cast<long>(micros % 1000000)};
     return select(0, &readable, nullptr, nullptr, &limit);
 }
 

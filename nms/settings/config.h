@@ -95,11 +95,15 @@ static_assert(offsetof(NmsSocket, ServiceName) == 4);
 static_assert(offsetof(NmsSocket, Address) == 16);
 static_assert(offsetof(NmsSocket, Protocol) == 32);
 static_assert(offsetof(NmsSocket, Host) == 36);
-static_assert(offsetof(NmsSocket, Socket) == 104);
-static_assert(offsetof(NmsSocket, NotifyWindow) == 112);
-static_assert(offsetof(NmsSocket, NotifyMessage) == 120);
-static_assert(offsetof(NmsSocket, NotifyEvents) == 124);
-static_assert(sizeof(NmsSocket) == 128);
+// From the socket on, the fields follow the pointer size (SOCKET and HWND are as wide as a
+// pointer): the offsets of a 32-bit and of a 64-bit build.
+constexpr bool kNmsSocketWide = sizeof(void*) == 8;
+static_assert(sizeof(SOCKET) == sizeof(void*) && sizeof(HWND) == sizeof(void*));
+static_assert(offsetof(NmsSocket, Socket) == (kNmsSocketWide ? 104 : 100));
+static_assert(offsetof(NmsSocket, NotifyWindow) == (kNmsSocketWide ? 112 : 104));
+static_assert(offsetof(NmsSocket, NotifyMessage) == (kNmsSocketWide ? 120 : 108));
+static_assert(offsetof(NmsSocket, NotifyEvents) == (kNmsSocketWide ? 124 : 112));
+static_assert(sizeof(NmsSocket) == (kNmsSocketWide ? 128 : 116));
 
 // Creates a socket as `sock` describes (protocol 6: stream, 17: datagram with the
 // protocol number of setting 14), binds it to the any-address on the port of its service

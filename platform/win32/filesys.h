@@ -9,6 +9,12 @@
 
 #include "platform/win32/windef.h"
 
+#ifdef _WIN32
+// On Windows the system and its C run-time give all of these.
+#include <direct.h>
+#include <cstdlib>
+#else
+
 #define _MAX_PATH 260
 #define _MAX_DRIVE 3
 #define _MAX_DIR 256
@@ -44,3 +50,5 @@ void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext
 // Joins the parts: a drive letter gets its ':', a directory its trailing '\', an
 // extension its '.'. `path` must hold _MAX_PATH characters; the result is cut to fit.
 void _makepath(char* path, const char* drive, const char* dir, const char* fname, const char* ext);
+
+#endif  // _WIN32

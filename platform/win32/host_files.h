@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+// On Windows the prefix is the machine itself: ZentPrefixPath is the root of the system
+// drive, no prefix is ever named, and ZentUsePrefix changes nothing (a prefix to choose
+// is Linux-only).
+//
 // The prefix directory as the platform uses it: ZENT_PREFIX when it is set and not empty,
 // else .zent in the user's home directory (HOME, or the user database when HOME is unset),
 // with trailing slashes dropped. Unlike ZentPrefixDir it creates nothing.
@@ -30,6 +34,11 @@ struct ZentHostEntry {
     int error = 0;           // why it could not be looked at (errno), when kMissing
 };
 ZentHostEntry ZentLookAtHostPath(const std::string& path);
+
+// What stands for the machine's drives in prefix `prefix`: its dosdevices directory (a
+// prefix without one has never been prepared). On Windows the prefix is the machine
+// itself, whose drives are always there: kDirectory.
+ZentHostKind ZentPrefixDriveMap(const std::string& prefix);
 
 // The directory part of host path `path`: "" when it has none, "/" for a file at the root.
 std::string ZentHostParent(const std::string& path);

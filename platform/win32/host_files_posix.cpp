@@ -124,3 +124,7 @@ bool ZentCreateHostDirectories(const std::string& path, std::string* error) {
     }
     return true;
 }
+
+ZentHostKind ZentPrefixDriveMap(const std::string& prefix) {
+    return ZentLookAtHostPath(prefix + "/dosdevices").kind;
+}

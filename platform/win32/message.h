@@ -18,6 +18,9 @@
 #include "platform/win32/windef.h"
 #include "platform/win32/window.h"
 
+#ifndef _WIN32
+// The stand-in's queue; on Windows the system's own (POINT, MSG, the calls) serves.
+
 struct POINT {
     LONG x;
     LONG y;
@@ -82,3 +85,5 @@ LRESULT DispatchMessageA(const MSG* msg);
 // the same function twice has no further effect.
 using ZentQueueSource = void (*)();
 void ZentAddQueueSource(ZentQueueSource source);
+
+#endif  // _WIN32

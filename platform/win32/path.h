@@ -35,6 +35,8 @@ std::string ZentDriveRoot(char letter);
 // as written (the file may be about to be made).
 std::string ZentHostPath(const char* windowsPath);
 
+#ifndef _WIN32
 // Copies C:\WINDOWS into `buffer`. Returns its length without the NUL, or the size needed
 // including the NUL when `size` is too small (the buffer then is left untouched).
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
+#endif  // _WIN32

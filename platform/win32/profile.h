@@ -25,6 +25,9 @@
 
 #include "platform/win32/windef.h"
 
+#ifndef _WIN32
+// On Windows the profile functions are the system's.
+
 // The largest profile file read or rewritten (this stand-in's own limit). A file in the
 // profile's place that is larger, or that is no regular file (a FIFO, a device), is
 // neither waited for nor read: reads give their defaults as for a missing file, and
@@ -47,3 +50,5 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size);
 BOOL WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value);
 UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue);
+
+#endif  // _WIN32

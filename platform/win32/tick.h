@@ -5,6 +5,10 @@
 
 #include "platform/win32/windef.h"
 
+#ifndef _WIN32
+// On Windows GetTickCount is the system's, and the clock cannot be frozen: the seam below
+// is Linux-only, and so are the tests that use it.
+
 // Milliseconds from the monotonic clock, cut to 32 bits, plus the test offset below.
 // While the count is frozen, the frozen value is returned instead.
 DWORD GetTickCount();
@@ -18,3 +22,5 @@ DWORD GetTickCount();
 void ZentFreezeTickCount(DWORD value);
 void ZentAdvanceTickCount(DWORD delta);
 void ZentThawTickCount();
+
+#endif  // _WIN32

@@ -12,6 +12,9 @@
 #include "platform/win32/windef.h"
 #include "platform/win32/window.h"
 
+#ifndef _WIN32
+// On Windows the system's timers serve.
+
 using TIMERPROC = void(CALLBACK*)(HWND window, UINT message, UINT_PTR idEvent, DWORD time);
 
 // Shortest and longest elapse; values outside are clamped into this range.
@@ -28,3 +31,5 @@ UINT_PTR SetTimer(HWND window, UINT_PTR idEvent, UINT elapse, TIMERPROC proc);
 // Kills a timer set by SetTimer; FALSE when there is no such timer. A WM_TIMER already
 // taken out of the queue but not yet dispatched no longer reaches the timer procedure.
 BOOL KillTimer(HWND window, UINT_PTR idEvent);
+
+#endif  // _WIN32

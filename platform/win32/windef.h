@@ -4,6 +4,30 @@
 // code that stores or exchanges a LONG must use these types, never the plain C ones.
 #pragma once
 
+#ifdef _WIN32
+// On Windows the real system headers give every type, macro and function of this folder;
+// the headers here then add only the kit's own extras. WinSock 2 comes first, so that
+// <windows.h> does not pull in the old WinSock 1 header beside it.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <winsock2.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// A module's exports are listed by its .def file; nothing is marked in the source.
+#define ZENT_EXPORT
+// The calling convention of the kit's exported C entry points, the same on every
+// architecture: __cdecl, so a 32-bit name carries no @N and callers clean the stack.
+#define ZENTAPI __cdecl
+
+#else
+
 #include <cstddef>
 #include <cstdint>
 
@@ -71,3 +95,8 @@ using FARPROC = INT_PTR (*)();
 
 #define WINAPI
 #define CALLBACK
+
+// The calling convention of the kit's exported C entry points (the C default here).
+#define ZENTAPI
+
+#endif

@@ -8,15 +8,13 @@
 
 #include "platform/win32/windef.h"
 
+#ifndef _WIN32
+// On Windows the window manager is the system's; only ZentCreateWindow is the kit's own.
+
 using WNDPROC = LRESULT(CALLBACK*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 #define WM_NULL 0x0000
 #define WM_DESTROY 0x0002
-
-// Creates a window on the calling thread whose messages go to `proc`. Returns the new
-// window, or 0 when `proc` is null. Window handles are never reused within a process, so a
-// stale handle stays invalid.
-HWND ZentCreateWindow(WNDPROC proc);
 
 // Sends WM_DESTROY to the window procedure, then forgets the window and kills its timers.
 // Messages already posted to it stay queued; dispatching them does nothing. FALSE when
@@ -32,3 +30,10 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Default processing for messages a window procedure does not handle: nothing, result 0.
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+#endif  // _WIN32
+
+// Creates a window on the calling thread whose messages go to `proc`. Returns the new
+// window, or 0 when `proc` is null. Window handles are never reused within a process, so a
+// stale handle stays invalid.
+HWND ZentCreateWindow(WNDPROC proc);

@@ -14,9 +14,13 @@
 // connect, which reports WSAEINTR, and closesocket, which is never repeated).
 #pragma once
 
-#include <sys/select.h>
-
 #include "platform/win32/windef.h"
+
+#ifndef _WIN32
+// On Windows <winsock2.h> (through windef.h) declares all of this; the extras below
+// (the start-up count, the hosts file of the prefix, the socket sets) are Linux-only.
+
+#include <sys/select.h>
 
 using SOCKET = UINT_PTR;
 #define INVALID_SOCKET (static_cast<SOCKET>(~0))
@@ -351,3 +355,5 @@ int ZentSelect(int nfds, fd_set* readfds, fd_set* writefds, fd_set* exceptfds,
 // `events` 0 (or window 0) cancels the registration; the socket stays non-blocking. The
 // registration belongs to the socket: closesocket on any thread ends it.
 int WSAAsyncSelect(SOCKET s, HWND window, UINT message, LONG events);
+
+#endif  // _WIN32

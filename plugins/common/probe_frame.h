@@ -39,5 +39,6 @@ ProbeOutcome RunProbeFrame(const ProbeRequest& request, const ProbeSettings& set
 std::int32_t ZentAnswerProbe(const ServerProbeInfo* info,
                              ProbeOutcome (*decide)(const ProbeRequest& request)) noexcept;
 
-// Marks a plug-in's export: plain C name, visible outside the shared object.
-#define ZENT_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+// Marks a plug-in's export: plain C name, visible outside the module (on Windows the
+// module's .def file lists it). Use with ZENTAPI, the kit's calling convention.
+#define ZENT_PLUGIN_EXPORT extern "C" ZENT_EXPORT

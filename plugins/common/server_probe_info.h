@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/win32/windef.h"
+
 // Answers of ZENTIsMyType; nothing else is ever returned.
 constexpr std::int32_t ZENT_YES = 0;    // the server belongs to the plug-in's group type
 constexpr std::int32_t ZENT_NO = 1;     // it does not
@@ -41,4 +43,4 @@ static_assert(offsetof(ServerProbeInfo, szGetCommunity) == 188);
 static_assert(sizeof(ServerProbeInfo) == 188 + ZENT_GET_COMMUNITY_MAX);
 
 // The plug-ins' one export, bound by the console by its plain name.
-using ZENTIsMyTypeProc = std::int32_t (*)(ServerProbeInfo* info);
+using ZENTIsMyTypeProc = std::int32_t(ZENTAPI*)(ServerProbeInfo* info);

@@ -13,6 +13,6 @@ ProbeOutcome DecideWithTheExportSettings(const ProbeRequest& request) {
 
 }  // namespace
 
-ZENT_PLUGIN_EXPORT std::int32_t ZENTIsMyType(ServerProbeInfo* info) {
+ZENT_PLUGIN_EXPORT std::int32_t ZENTAPI ZENTIsMyType(ServerProbeInfo* info) {
     return ZentAnswerProbe(info, &DecideWithTheExportSettings);
 }

@@ -29,6 +29,8 @@
 //   127.1.0.0/16             the fleet benchmark (bench/fleet): its many agents, 127.1.0.1 and up
 //   127.2.0.1                the recording benchmark (bench/record): its synthetic agent
 //   127.2.0.2                the walk benchmark (bench/record): snmpsimd with a real recording
+//   127.0.0.70 - 127.0.0.71  the Windows suites under wine (tests/windows, started by its
+//                            CTest fixture): snmpsimd on .70, nothing on .71
 // Inside a block: snmpsimd first, then snmpd, then scripted responders.
 #pragma once
 

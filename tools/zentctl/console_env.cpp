@@ -149,7 +149,7 @@ bool FindConsole(ConsoleEnv& env, std::string& problem) {
     }
     // A prefix the platform has never used has no drive mappings; looking into it through
     // the platform would create them, so stop here.
-    if (ZentLookAtHostPath(env.prefix + "/dosdevices").kind == ZentHostKind::kMissing) {
+    if (ZentPrefixDriveMap(env.prefix) == ZentHostKind::kMissing) {
         problem = "there is no console environment at " + env.prefix +
                   " (the directory has never been prepared)";
         return false;
@@ -189,7 +189,7 @@ InitOutcome InitConsole(const std::string& subtypeFile, std::vector<InitStep>& s
         return InitOutcome::Failed;
     }
     ZentPrefixDir();  // creates the prefix with its drive C: and Windows directory
-    if (ZentLookAtHostPath(prefix + "/dosdevices").kind != ZentHostKind::kDirectory) {
+    if (ZentPrefixDriveMap(prefix) != ZentHostKind::kDirectory) {
         error = "cannot create the prefix " + prefix;
         return InitOutcome::Failed;
     }
