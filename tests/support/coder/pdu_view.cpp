@@ -39,7 +39,9 @@ using OidPtr = std::unique_ptr<SnmpOid, OidDeleter>;
 using OctetsPtr = std::unique_ptr<SnmpOctets, OctetsDeleter>;
 
 OidPtr make_oid(const std::vector<uint32_t>& list) {
-    return OidPtr(snmp_oid_create(list.data(), static_cast<DWORD>(list.size())));
+    // DWORD is 32 bits everywhere but a type of its own on Windows (unsigned long).
+    const std::vector<DWORD> components(list.begin(), list.end());
+    return OidPtr(snmp_oid_create(components.data(), static_cast<DWORD>(components.size())));
 }
 
 OctetsPtr make_octets(const std::vector<uint8_t>& list) {
