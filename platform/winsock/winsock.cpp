@@ -466,22 +466,36 @@ void ZentFdSetRemove(SOCKET s, ZentFdSet* set) {
 
 namespace {
 
+// The descriptors one select waits for: at most every socket of its three sets, kept on
+// the caller's stack, since a select comes with every exchange.
+struct WaitEntries {
+    WaitEntries() {}  // leaves the entries unmade: EntryFor makes each one it hands out
+
+    union {
+        zent_sys::WaitEntry items[3 * FD_SETSIZE];
+    };
+    std::size_t count = 0;
+
+    zent_sys::WaitEntry* begin() { return items; }
+    zent_sys::WaitEntry* end() { return items + count; }
+};
+
 // The entry of descriptor `fd` among `entries`, added when missing.
-zent_sys::WaitEntry& EntryFor(std::vector<zent_sys::WaitEntry>& entries, int fd) {
+zent_sys::WaitEntry& EntryFor(WaitEntries& entries, int fd) {
     for (auto& entry : entries) {
         if (entry.fd == fd) {
             return entry;
         }
     }
-    entries.push_back(zent_sys::WaitEntry{});
-    entries.back().fd = fd;
-    return entries.back();
+    zent_sys::WaitEntry& added = entries.items[entries.count++];
+    added = zent_sys::WaitEntry{};
+    added.fd = fd;
+    return added;
 }
 
 // Adds the sockets of `set` to `entries`, marking what to wait for. False (with
 // WSAENOTSOCK) when one names no socket.
-bool Collect(const ZentFdSet* set, bool zent_sys::WaitEntry::*want,
-             std::vector<zent_sys::WaitEntry>& entries) {
+bool Collect(const ZentFdSet* set, bool zent_sys::WaitEntry::*want, WaitEntries& entries) {
     if (set == nullptr) {
         return true;
     }
@@ -498,8 +512,7 @@ bool Collect(const ZentFdSet* set, bool zent_sys::WaitEntry::*want,
 }
 
 // Cuts `set` down to the sockets whose `result` is true; returns how many stay.
-int Keep(ZentFdSet* set, bool zent_sys::WaitEntry::*result,
-         std::vector<zent_sys::WaitEntry>& entries) {
+int Keep(ZentFdSet* set, bool zent_sys::WaitEntry::*result, WaitEntries& entries) {
     if (set == nullptr) {
         return 0;
     }
@@ -523,19 +536,19 @@ int ZentSelect(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const 
     if (timeout != nullptr && (timeout->tv_sec < 0 || timeout->tv_usec < 0)) {
         return ZentFail(WSAEINVAL);
     }
-    std::vector<zent_sys::WaitEntry> entries;
+    WaitEntries entries;
     if (!Collect(readfds, &zent_sys::WaitEntry::wantRead, entries) ||
         !Collect(writefds, &zent_sys::WaitEntry::wantWrite, entries) ||
         !Collect(exceptfds, &zent_sys::WaitEntry::wantExcept, entries)) {
         return SOCKET_ERROR;
     }
-    if (entries.empty()) {
+    if (entries.count == 0) {
         return ZentFail(WSAEINVAL);
     }
     const long long limit =
         timeout == nullptr ? -1
                            : static_cast<long long>(timeout->tv_sec) * 1000000 + timeout->tv_usec;
-    if (zent_sys::WaitMany(entries.data(), entries.size(), limit) < 0) {
+    if (zent_sys::WaitMany(entries.items, entries.count, limit) < 0) {
         return ZentFailFromErrno();
     }
     for (const auto& entry : entries) {

@@ -387,7 +387,15 @@ int BytesReadable(int fd, std::uint32_t* count) {
 }
 
 int WaitMany(WaitEntry* entries, std::size_t count, long long timeoutMicros) {
-    std::vector<pollfd> polled(count);
+    // A few descriptors (the usual select) are polled from the stack, more from the heap.
+    constexpr std::size_t kOnStack = 8;
+    pollfd onStack[kOnStack];
+    std::vector<pollfd> onHeap;
+    pollfd* polled = onStack;
+    if (count > kOnStack) {
+        onHeap.resize(count);
+        polled = onHeap.data();
+    }
     for (std::size_t i = 0; i < count; ++i) {
         short events = 0;
         if (entries[i].wantRead)
@@ -407,7 +415,7 @@ int WaitMany(WaitEntry* entries, std::size_t count, long long timeoutMicros) {
             // Round up, so that a wait never ends before its time is up.
             waitMs = remaining <= 0 ? 0 : static_cast<int>((remaining + 999) / 1000);
         }
-        result = zent_raw::Poll(polled.data(), polled.size(), waitMs);
+        result = zent_raw::Poll(polled, count, waitMs);
         if (result >= 0 || errno != EINTR) {
             break;
         }

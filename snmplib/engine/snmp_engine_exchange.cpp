@@ -181,19 +181,26 @@ WaitEnd Wait(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback
     if (interval > 0x7FFFFFFFull - NMS_TIMER_TICK_MS)
         interval = 0x7FFFFFFFull - NMS_TIMER_TICK_MS;
     volatile LONG fired = 0;
-    LONG timer = nms_timer_create(nullptr, 0, static_cast<DWORD>(interval), &WaitTimerFired, 0,
-                                  reinterpret_cast<DWORD_PTR>(&fired));
-    if (timer == 0) {
-        *result = NMS_SNMP_ERR_TIMER;
-        return WaitEnd::kFailed;
-    }
+    LONG timer = 0;
     const DWORD started = GetTickCount();
     const DWORD limitMs = static_cast<DWORD>(interval) + NMS_TIMER_TICK_MS;
+    // Most answers come within the first look at the socket: the timer is armed only when
+    // the wait goes on past it, for what is left of the attempt's time, so that an answered
+    // exchange neither starts nor stops the timer service.
+    auto arm = [&]() {
+        if (timer != 0)
+            return true;
+        const DWORD spent = GetTickCount() - started;
+        const DWORD left = spent < interval ? static_cast<DWORD>(interval) - spent : 1;
+        timer = nms_timer_create(nullptr, 0, left, &WaitTimerFired, 0,
+                                 reinterpret_cast<DWORD_PTR>(&fired));
+        return timer != 0;
+    };
     // Every way out below cancels the timer unless it has fired (its callback cancelled it
     // then, and the handle may already belong to another timer), and stops the timer
     // service when nothing else uses it: nothing of a finished request stays armed.
     auto finish = [&](WaitEnd end) {
-        if (!fired)
+        if (timer != 0 && !fired)
             nms_timer_cancel(timer);
         nms_timer_stop_if_idle();
         return end;
@@ -246,6 +253,10 @@ WaitEnd Wait(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback
             case Look::kNothing:
             case Look::kIdle:
                 break;
+        }
+        if (!arm()) {
+            *result = NMS_SNMP_ERR_TIMER;
+            return finish(WaitEnd::kFailed);
         }
         // Datagrams that are not the answer do not hold back the still-waiting notice: a
         // flood of them must not keep the caller from cancelling.

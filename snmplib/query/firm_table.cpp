@@ -194,8 +194,8 @@ bool FirmTable::Advances(const SnmpPdu* response, const SnmpScopeFlags& flags) {
 }
 
 int FirmTable::AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags) {
-    CObList cells(10);
-    CStringList names(10);
+    // The row is built cell by cell: no lists of cells and names to copy it from.
+    MibRow* row = new MibRow();
     int result = SNMP_TX_OK;
     DWORD position = 0;
     for (const SnmpVarBind* binding = response->first; binding;
@@ -206,28 +206,33 @@ int FirmTable::AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags) {
         CString name;
         CString value;
         bool cut = false;
-        result = SnmpBindingText(binding, &name, &value, &cut);
+        result = SnmpBindingText(binding, &name, &value, &cut, &rawMode);
         if (result != SNMP_TX_OK) {
             break;
         }
         SnmpVariable* cell = new SnmpVariable();
-        names.AddTail(name);
+        if (row->AddCell(name, cell) < 0) {
+            delete cell;
+            result = SNMP_TX_ERR_BAD_ANSWER;
+            break;
+        }
         cell->SetAll(std::move(value), std::move(name), SNMP_KIND_OID, CString());
         if (cut) {
             cell->MarkValueCut();
         }
-        cells.AddTail(cell);
     }
     if (result != SNMP_TX_OK) {
         // The row is not stored, so its cells are nobody's yet.
-        while (!cells.IsEmpty()) {
-            delete cells.RemoveHead();
+        for (int p = 1; p <= row->GetCellCount(); ++p) {
+            CObject* cell = nullptr;
+            if (row->GetCell(&cell, p) == p) {
+                delete cell;
+            }
         }
+        delete row;
         return result;
     }
-    AppendRow(&cells, &names);
-    cells.RemoveAll();
-    names.RemoveAll();
+    AppendBuiltRow(row);
     return SNMP_TX_OK;
 }
 

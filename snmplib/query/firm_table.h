@@ -122,4 +122,6 @@ class FirmTable : public MibTable {
     // Per column, the last name read from it (its components), and whether one was read.
     std::vector<std::vector<DWORD>> lastNames;
     std::vector<bool> lastRead;
+    // Read at the walk's first binary value, so that every cell of the table shows alike.
+    SnmpRawModeReading rawMode;
 };

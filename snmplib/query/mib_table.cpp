@@ -48,6 +48,12 @@ int MibTable::AddRow(CObList* cells, CStringList* names, int rowNumber) {
     return result;
 }
 
+int MibTable::AppendBuiltRow(MibRow* row) {
+    (*rows)[MibKey(rowCount + 1)] = row;
+    ++rowCount;
+    return row->GetCellCount();
+}
+
 int MibTable::AppendRow(CObList* cells, CStringList* names) {
     return AddRow(cells, names, rowCount + 1);
 }

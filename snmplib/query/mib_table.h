@@ -36,6 +36,10 @@ class MibTable : public CObject {
     virtual int AppendRow(CObList* cells, CStringList* names);
 
   protected:
+    // Stores a row the caller built cell by cell under rowCount + 1, as AppendRow stores
+    // the rows it builds (their release stays with the caller); returns its cell count.
+    int AppendBuiltRow(MibRow* row);
+
     std::int32_t columnCount;
     std::int32_t rowCount;
     CMapStringToOb* rows;

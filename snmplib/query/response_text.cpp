@@ -18,7 +18,8 @@ bool SnmpValueTextCut(const SnmpValue& value, const char* text) {
     return std::strlen(text) < value.octets->length;
 }
 
-int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value, bool* cut) {
+int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value, bool* cut,
+                    SnmpRawModeReading* rawMode) {
     if (!binding || !binding->name) {
         return SNMP_TX_ERR_NAME_TEXT;
     }
@@ -32,7 +33,7 @@ int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value, b
         return SNMP_TX_ERR_NAME_TEXT;
     }
     std::string valueText;
-    if (nms_snmp_value_text(&binding->value, nullptr, &valueText) != NMS_SNMP_OK) {
+    if (nms_snmp_value_text(&binding->value, nullptr, rawMode, &valueText) != NMS_SNMP_OK) {
         return SNMP_TX_ERR_VALUE_TEXT;
     }
     // The C form of the text ends at its first NUL, and so does a CString.

@@ -5,14 +5,16 @@
 #include "platform/afx/afx.h"
 #include "platform/win32/windef.h"
 #include "snmplib/coder/snmp_pdu.h"
+#include "snmplib/text/snmp_text_settings.h"
 
 // The binding's name as dotted text (formatted as an OBJECT IDENTIFIER value, kind 2) and
 // its value as text by the value's own type. A value with a NUL byte inside gives the
 // text before the NUL, and *cut (when given) is then set (see SnmpValueTextCut). Returns
 // 0; SNMP_TX_ERR_NAME_TEXT when the name does not format; SNMP_TX_ERR_VALUE_TEXT when the
 // value does not (the noSuchName marker included). On failure the out texts are left as
-// they were.
-int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value, bool* cut = nullptr);
+// they were. The raw-mode setting comes from *rawMode when given (see SnmpRawModeReading).
+int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value, bool* cut = nullptr,
+                    SnmpRawModeReading* rawMode = nullptr);
 
 // Whether `text`, made of `value` by nms_snmp_value_to_text, ends early at a NUL byte of
 // the value's octets: the text is then a cut of the value, not the value. (The hex form

@@ -262,7 +262,7 @@ LONG ToTextByKind(const SnmpValue* value, LONG kind, std::string* out) {
     }
 }
 
-LONG ToTextByType(const SnmpValue* value, std::string* out) {
+LONG ToTextByType(const SnmpValue* value, SnmpRawModeReading* rawMode, std::string* out) {
     switch (value->type) {
         case SNMP_TYPE_INTEGER:
             return EmitNumber(value->signedValue, out);
@@ -272,7 +272,7 @@ LONG ToTextByType(const SnmpValue* value, std::string* out) {
         case SNMP_TYPE_OPAQUE_CONSTRUCTED:
             if (AllShowable(value->octets))
                 return EmitOctets(value->octets, out);
-            if (nms_snmp_text_raw_mode())
+            if (rawMode != nullptr ? rawMode->Get() : nms_snmp_text_raw_mode())
                 return EmitOctets(value->octets, out);
             return EmitHexPairs(value->octets, out);
         case SNMP_TYPE_NULL:
@@ -353,12 +353,18 @@ LONG nms_snmp_value_from_text(const char* text, const LONG* kind, SnmpValue* val
 }
 
 LONG nms_snmp_value_text(const SnmpValue* value, const LONG* kind, std::string* text) noexcept {
+    return nms_snmp_value_text(value, kind, nullptr, text);
+}
+
+LONG nms_snmp_value_text(const SnmpValue* value, const LONG* kind, SnmpRawModeReading* rawMode,
+                         std::string* text) noexcept {
     if (text == nullptr)
         return NMS_SNMP_ERR_NO_PDU;
     if (value == nullptr)
         return NMS_SNMP_ERR_NO_VALUE;
     try {
-        return kind != nullptr ? ToTextByKind(value, *kind, text) : ToTextByType(value, text);
+        return kind != nullptr ? ToTextByKind(value, *kind, text)
+                               : ToTextByType(value, rawMode, text);
     } catch (const std::bad_alloc&) {
         return NMS_SNMP_ERR_NO_MEMORY;
     }

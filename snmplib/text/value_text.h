@@ -5,6 +5,7 @@
 
 #include "platform/win32/windef.h"
 #include "snmplib/coder/snmp_value.h"
+#include "snmplib/text/snmp_text_settings.h"
 
 // The numbering of value kinds used by both conversions (see nms_snmp_value_from_text and
 // nms_snmp_value_to_text for what each reads and writes).
@@ -62,6 +63,10 @@ LONG nms_snmp_value_to_text(const SnmpValue* value, const LONG* kind, char** tex
 // C form's reader sees as its end). For the library's own callers that keep the text in a
 // string: it saves the heap block of the C form. On failure *text is unspecified.
 LONG nms_snmp_value_text(const SnmpValue* value, const LONG* kind, std::string* text) noexcept;
+// As above; the raw-mode setting, where a value needs it, comes from *rawMode (read there
+// once) instead of from the profile at every call. A null rawMode reads the profile.
+LONG nms_snmp_value_text(const SnmpValue* value, const LONG* kind, SnmpRawModeReading* rawMode,
+                         std::string* text) noexcept;
 
 // The time-ticks display of ticks (hundredths of a second; the hundredths are dropped),
 // for example 8640000 gives "1days:0hours:0mins:0secs". The tick count is read unsigned,
