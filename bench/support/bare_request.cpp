@@ -29,8 +29,7 @@ std::vector<std::uint8_t> EncodeRequest(int pduType, const std::vector<std::stri
     nms_snmp_free_pdu(request);
     if (encoded != NMS_SNMP_OK)
         return {};
-    std::vector<std::uint8_t> bytes(datagram.message->encoded,
-                                    datagram.message->encoded + datagram.message->encodedLength);
+    std::vector<std::uint8_t> bytes(datagram.bytes, datagram.bytes + datagram.length);
     snmp_engine_release(&datagram);
     return bytes;
 }

@@ -90,12 +90,8 @@ LONG snmp_message_encode(SnmpMessage* message, const SnmpPdu* pdu) noexcept {
     return SNMP_CODER_OK;
 }
 
-LONG snmp_message_decode(const BYTE* bytes, DWORD length, SnmpMessage** out) noexcept {
-    if (out == nullptr) {
-        return SNMP_CODER_BAD_ARGUMENT;
-    }
-    *out = nullptr;
-    if (bytes == nullptr) {
+LONG snmp_message_split(const BYTE* bytes, DWORD length, SnmpMessageParts* out) noexcept {
+    if (out == nullptr || bytes == nullptr) {
         return SNMP_CODER_BAD_ARGUMENT;
     }
     ber::Reader input{bytes, length};
@@ -140,7 +136,24 @@ LONG snmp_message_decode(const BYTE* bytes, DWORD length, SnmpMessage** out) noe
     if (!sequence.empty()) {
         return SNMP_CODER_TRAILING;
     }
+    out->version = version;
+    out->community = community.at;
+    out->communityLength = static_cast<DWORD>(community.remaining);
+    out->pdu = pduStart;
+    out->pduLength = static_cast<DWORD>(pduLength);
+    return SNMP_CODER_OK;
+}
 
+LONG snmp_message_decode(const BYTE* bytes, DWORD length, SnmpMessage** out) noexcept {
+    if (out == nullptr) {
+        return SNMP_CODER_BAD_ARGUMENT;
+    }
+    *out = nullptr;
+    SnmpMessageParts parts{};
+    const LONG status = snmp_message_split(bytes, length, &parts);
+    if (status != SNMP_CODER_OK) {
+        return status;
+    }
     SnmpMessage* message = allocate(length);
     if (message == nullptr) {
         return SNMP_CODER_NO_MEMORY;
@@ -149,13 +162,13 @@ LONG snmp_message_decode(const BYTE* bytes, DWORD length, SnmpMessage** out) noe
     std::memcpy(copy, bytes, length);
     message->encoded = copy;
     message->encodedLength = length;
-    message->version = version;
-    message->community->length = static_cast<DWORD>(community.remaining);
-    if (community.remaining != 0) {
-        message->community->bytes = copy + (community.at - bytes);
+    message->version = parts.version;
+    message->community->length = parts.communityLength;
+    if (parts.communityLength != 0) {
+        message->community->bytes = copy + (parts.community - bytes);
     }
-    message->pdu = copy + (pduStart - bytes);
-    message->pduLength = static_cast<DWORD>(pduLength);
+    message->pdu = copy + (parts.pdu - bytes);
+    message->pduLength = parts.pduLength;
     *out = message;
     return SNMP_CODER_OK;
 }

@@ -34,5 +34,19 @@ LONG snmp_message_encode(SnmpMessage* message, const SnmpPdu* pdu) noexcept;
 // snmp_pdu_decode. Result codes as for snmp_pdu_decode, plus SNMP_CODER_BAD_VERSION.
 LONG snmp_message_decode(const BYTE* bytes, DWORD length, SnmpMessage** out) noexcept;
 
+// The parts of a received datagram, pointing into its bytes (valid as long as they are).
+struct SnmpMessageParts {
+    LONG version;
+    const BYTE* community;
+    DWORD communityLength;
+    const BYTE* pdu;
+    DWORD pduLength;
+};
+
+// Checks a datagram as snmp_message_decode does and gives its parts without copying it: for
+// a reader that decodes the PDU while the datagram is still at hand. Same result codes; *out
+// is set only on success.
+LONG snmp_message_split(const BYTE* bytes, DWORD length, SnmpMessageParts* out) noexcept;
+
 // Releases the message, its bytes and its community. Null is ignored.
 void snmp_message_free(SnmpMessage* message) noexcept;

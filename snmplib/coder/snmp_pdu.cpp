@@ -149,7 +149,16 @@ void put_header_fields(ber::Writer& out, const SnmpPdu& pdu, size_t enterpriseSi
     out.put_unsigned(static_cast<BYTE>(SNMP_TYPE_TIMETICKS), pdu.timeStamp);
 }
 
-LONG encode_with(SnmpPdu* pdu, BindingSizes* sizes) {
+// The message around a PDU that is encoded straight into the message's bytes.
+struct MessageWrap {
+    LONG version;
+    const SnmpOctets* community;
+};
+
+// Encodes the PDU into a new malloc'd block: the PDU alone, or (with `wrap`) the whole
+// message SEQUENCE { version, community, PDU }.
+LONG encode_with(SnmpPdu* pdu, BindingSizes* sizes, const MessageWrap* wrap, BYTE** bytes,
+                 DWORD* length) {
     size_t headerSize = 0;
     size_t enterpriseSize = 0;
     LONG status = header_fields_size(*pdu, &headerSize, &enterpriseSize);
@@ -171,7 +180,14 @@ LONG encode_with(SnmpPdu* pdu, BindingSizes* sizes) {
         listSize += ber::item_size(s.binding);
     }
     size_t contentSize = headerSize + ber::item_size(listSize);
-    size_t total = ber::item_size(contentSize);
+    size_t pduTotal = ber::item_size(contentSize);
+    size_t messageContent = 0;
+    size_t total = pduTotal;
+    if (wrap != nullptr) {
+        messageContent = ber::item_size(ber::signed_size(wrap->version)) +
+                         ber::item_size(wrap->community->length) + pduTotal;
+        total = ber::item_size(messageContent);
+    }
     if (total > 0xFFFFFFFFu) {
         return SNMP_CODER_NO_MEMORY;
     }
@@ -180,6 +196,11 @@ LONG encode_with(SnmpPdu* pdu, BindingSizes* sizes) {
         return SNMP_CODER_NO_MEMORY;
     }
     ber::Writer out{buffer};
+    if (wrap != nullptr) {
+        out.put_header(ber::TAG_SEQUENCE, messageContent);
+        out.put_signed(ber::TAG_INTEGER, wrap->version);
+        out.put_octets(ber::TAG_OCTET_STRING, wrap->community->bytes, wrap->community->length);
+    }
     out.put_header(static_cast<BYTE>(pdu->type), contentSize);
     put_header_fields(out, *pdu, enterpriseSize);
     out.put_header(ber::TAG_SEQUENCE, listSize);
@@ -189,9 +210,24 @@ LONG encode_with(SnmpPdu* pdu, BindingSizes* sizes) {
         out.put_oid(b->name->components, b->name->count, sizes[i].name);
         put_value(out, b->value, sizes[i].value);
     }
-    pdu->encoded = buffer;
-    pdu->encodedLength = static_cast<DWORD>(total);
+    *bytes = buffer;
+    *length = static_cast<DWORD>(total);
     return SNMP_CODER_OK;
+}
+
+LONG encode_sized(SnmpPdu* pdu, const MessageWrap* wrap, BYTE** bytes, DWORD* length) {
+    DWORD count = snmp_pdu_count(pdu);
+    if (count <= INLINE_BINDINGS) {
+        BindingSizes sizes[INLINE_BINDINGS];
+        return encode_with(pdu, sizes, wrap, bytes, length);
+    }
+    auto* sizes = static_cast<BindingSizes*>(std::malloc(count * sizeof(BindingSizes)));
+    if (sizes == nullptr) {
+        return SNMP_CODER_NO_MEMORY;
+    }
+    LONG status = encode_with(pdu, sizes, wrap, bytes, length);
+    std::free(sizes);
+    return status;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -579,18 +615,22 @@ LONG snmp_pdu_encode(SnmpPdu* pdu) noexcept {
     if (!is_pdu_type(pdu->type)) {
         return SNMP_CODER_BAD_TYPE;
     }
-    DWORD count = snmp_pdu_count(pdu);
-    if (count <= INLINE_BINDINGS) {
-        BindingSizes sizes[INLINE_BINDINGS];
-        return encode_with(pdu, sizes);
+    return encode_sized(pdu, nullptr, &pdu->encoded, &pdu->encodedLength);
+}
+
+LONG snmp_pdu_encode_message(SnmpPdu* pdu, LONG version, const SnmpOctets* community, BYTE** bytes,
+                             DWORD* length) noexcept {
+    if (pdu == nullptr || bytes == nullptr || length == nullptr || community == nullptr ||
+        (community->bytes == nullptr && community->length != 0)) {
+        return SNMP_CODER_BAD_ARGUMENT;
     }
-    auto* sizes = static_cast<BindingSizes*>(std::malloc(count * sizeof(BindingSizes)));
-    if (sizes == nullptr) {
-        return SNMP_CODER_NO_MEMORY;
+    *bytes = nullptr;
+    *length = 0;
+    if (!is_pdu_type(pdu->type)) {
+        return SNMP_CODER_BAD_TYPE;
     }
-    LONG status = encode_with(pdu, sizes);
-    std::free(sizes);
-    return status;
+    const MessageWrap wrap{version, community};
+    return encode_sized(pdu, &wrap, bytes, length);
 }
 
 void snmp_pdu_release_encoding(SnmpPdu* pdu) noexcept {

@@ -71,6 +71,13 @@ SnmpPdu* snmp_pdu_copy(const SnmpPdu* pdu) noexcept;
 // or agent address not 4 bytes long), SNMP_CODER_NO_MEMORY. On failure pdu->encoded is null.
 LONG snmp_pdu_encode(SnmpPdu* pdu) noexcept;
 
+// Encodes the whole message SEQUENCE { version, community, PDU } as snmp_message_encode does
+// around snmp_pdu_encode, with the PDU written straight into the message's bytes: one new
+// block in *bytes (freed with std::free), *length bytes long. The PDU keeps no encoding.
+// Codes as snmp_pdu_encode; on failure *bytes is null.
+LONG snmp_pdu_encode_message(SnmpPdu* pdu, LONG version, const SnmpOctets* community, BYTE** bytes,
+                             DWORD* length) noexcept;
+
 // Releases the PDU's encoding only. Null is ignored.
 void snmp_pdu_release_encoding(SnmpPdu* pdu) noexcept;
 

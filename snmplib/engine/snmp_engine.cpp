@@ -288,8 +288,7 @@ LONG nms_snmp_request(SnmpEndpoint* endpoint, SnmpTarget* target, SnmpPdu* reque
     // Modes 3 and 4 hand the datagram to the send queue; the answer is read with
     // nms_snmp_receive.
     if (endpoint->mode == SNMP_MODE_QUEUED || endpoint->mode == SNMP_MODE_NOTIFY)
-        status = snmp_engine_queue_datagram(endpoint, target->address, whole.message->encoded,
-                                            whole.message->encodedLength);
+        status = snmp_engine_queue_datagram(endpoint, target->address, whole.bytes, whole.length);
     else
         status = NMS_SNMP_ERR_NO_ENDPOINT;
     snmp_engine_release(&whole);

@@ -36,9 +36,9 @@ LONG SendDatagram(const SnmpEndpoint* endpoint, const SnmpTarget* target,
     to.sin_family = AF_INET;
     to.sin_port = htons(kAgentPort);
     to.sin_addr.s_addr = target->address;
-    int sent = sendto(endpoint->socket, reinterpret_cast<const char*>(datagram->message->encoded),
-                      static_cast<int>(datagram->message->encodedLength), 0,
-                      reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    int sent = sendto(endpoint->socket, reinterpret_cast<const char*>(datagram->bytes),
+                      static_cast<int>(datagram->length), 0, reinterpret_cast<const sockaddr*>(&to),
+                      sizeof to);
     if (sent != SOCKET_ERROR)
         return NMS_SNMP_OK;
     return WSAGetLastError() == WSAEINTR ? NMS_SNMP_ERR_INTERRUPTED : NMS_SNMP_ERR_SEND;
@@ -94,15 +94,14 @@ bool HandleDatagram(SnmpRequestContext* context, SnmpTarget* target, const SnmpC
     // datagram: whatever comes from elsewhere is ignored unread.
     if (datagram.from != target->address)
         return false;
-    SnmpMessage* message = nullptr;
-    if (snmp_message_decode(datagram.bytes, datagram.length, &message) != SNMP_CODER_OK) {
+    SnmpMessageParts message{};
+    if (snmp_message_split(datagram.bytes, datagram.length, &message) != SNMP_CODER_OK) {
         Notify(callback, NMS_SNMP_ERR_MSG_DECODE, target, context, nullptr);
         *result = NMS_SNMP_ERR_MSG_DECODE;
         return true;
     }
     SnmpPdu* response = nullptr;
-    LONG decoded = snmp_pdu_decode(message->pdu, message->pduLength, &response);
-    snmp_message_free(message);
+    LONG decoded = snmp_pdu_decode(message.pdu, message.pduLength, &response);
     if (decoded != SNMP_CODER_OK) {
         Notify(callback, NMS_SNMP_ERR_PDU_DECODE, target, context, nullptr);
         *result = NMS_SNMP_ERR_PDU_DECODE;
@@ -276,13 +275,14 @@ WaitEnd Wait(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback
 }  // namespace
 
 LONG snmp_engine_encode(SnmpPdu* request, const SnmpTarget* target, SnmpDatagram* out) noexcept {
-    out->message = nullptr;
+    out->bytes = nullptr;
+    out->length = 0;
     if (target->communityKind < 1 || target->communityKind > 2)
         return NMS_SNMP_ERR_BAD_TARGET;
     DWORD length = static_cast<DWORD>(target->communityLength);
     SnmpOctets* community = nullptr;
-    // A printable community goes into the message as it is: the message copies it from
-    // the target, under the same length limit as any octet string built here.
+    // A printable community goes into the message as it is, under the same length limit as
+    // any octet string built here.
     SnmpOctets plain{target->community, length};
     if (AllPrintable(target->community, length)) {
         if (length >= SNMP_MAX_BUILD_LENGTH)
@@ -298,32 +298,21 @@ LONG snmp_engine_encode(SnmpPdu* request, const SnmpTarget* target, SnmpDatagram
         if (community == nullptr)
             return NMS_SNMP_ERR_BAD_TARGET;
     }
-    if (community == nullptr)
-        return NMS_SNMP_ERR_NO_MEMORY;
-    SnmpMessage* message = snmp_message_create(SNMP_VERSION_1, community);
+    const LONG status =
+        snmp_pdu_encode_message(request, SNMP_VERSION_1, community, &out->bytes, &out->length);
     if (community != &plain)
         snmp_octets_free(community);
-    if (message == nullptr)
-        return NMS_SNMP_ERR_NO_MEMORY;
-    if (snmp_pdu_encode(request) != SNMP_CODER_OK) {
-        snmp_message_free(message);
+    if (status != SNMP_CODER_OK)
         return NMS_SNMP_ERR_PDU_ENCODE;
-    }
-    LONG status = snmp_message_encode(message, request);
-    snmp_pdu_release_encoding(request);
-    if (status != SNMP_CODER_OK) {
-        snmp_message_free(message);
-        return NMS_SNMP_ERR_MSG_ENCODE;
-    }
-    out->message = message;
     return NMS_SNMP_OK;
 }
 
 void snmp_engine_release(SnmpDatagram* datagram) noexcept {
     if (datagram == nullptr)
         return;
-    snmp_message_free(datagram->message);
-    datagram->message = nullptr;
+    std::free(datagram->bytes);
+    datagram->bytes = nullptr;
+    datagram->length = 0;
 }
 
 LONG snmp_engine_exchange(SnmpRequestContext* context, SnmpTarget* target,

@@ -3,19 +3,20 @@
 #pragma once
 
 #include "platform/win32/windef.h"
-#include "snmplib/engine/snmp_endpoint.h"
 #include "snmplib/coder/snmp_message.h"
 #include "snmplib/coder/snmp_pdu.h"
+#include "snmplib/engine/snmp_endpoint.h"
 
 // The encoded datagram of one request for one target.
 struct SnmpDatagram {
-    SnmpMessage* message;  // owned; message->encoded holds the bytes
+    BYTE* bytes;  // owned (std::free): the whole message
+    DWORD length;
 };
 
 // Encodes request into a message for target (community as bytes when all printable,
-// otherwise read as blank-separated hex values). NMS_SNMP_ERR_BAD_TARGET,
-// NMS_SNMP_ERR_PDU_ENCODE, NMS_SNMP_ERR_MSG_ENCODE, NMS_SNMP_ERR_NO_MEMORY. The request
-// keeps no encoding afterwards.
+// otherwise read as blank-separated hex values), in one block. NMS_SNMP_ERR_BAD_TARGET,
+// NMS_SNMP_ERR_PDU_ENCODE (the request cannot be encoded, or memory ran out),
+// NMS_SNMP_ERR_NO_MEMORY (a community too long). The request keeps no encoding afterwards.
 LONG snmp_engine_encode(SnmpPdu* request, const SnmpTarget* target, SnmpDatagram* out) noexcept;
 void snmp_engine_release(SnmpDatagram* datagram) noexcept;
 

@@ -104,8 +104,8 @@ LONG nms_snmp_send_trap(const SOCKET* socket, SnmpTarget* target, DWORD port,
     to.sin_family = AF_INET;
     to.sin_port = htons(low != 0 ? low : NMS_SNMP_TRAP_PORT);
     to.sin_addr.s_addr = target->address;
-    const int sent = sendto(*socket, reinterpret_cast<const char*>(datagram.message->encoded),
-                            static_cast<int>(datagram.message->encodedLength), 0,
+    const int sent = sendto(*socket, reinterpret_cast<const char*>(datagram.bytes),
+                            static_cast<int>(datagram.length), 0,
                             reinterpret_cast<const sockaddr*>(&to), sizeof to);
     const LONG result = sent == SOCKET_ERROR ? WSAGetLastError() : NMS_SNMP_OK;
     snmp_engine_release(&datagram);

@@ -1,9 +1,9 @@
 // SNMPv1 traps: building a Trap PDU and sending it to a manager.
 #pragma once
 
-#include "snmplib/engine/snmp_trap_status.h"
-#include "snmplib/engine/snmp_endpoint.h"
 #include "snmplib/coder/snmp_pdu.h"
+#include "snmplib/engine/snmp_endpoint.h"
+#include "snmplib/engine/snmp_trap_status.h"
 
 // Port a trap goes to when the caller gives port 0.
 constexpr USHORT NMS_SNMP_TRAP_PORT = 162;

@@ -2,8 +2,8 @@
 // client name "snmp_api" and receives the traps the daemon forwards.
 #pragma once
 
-#include "snmplib/engine/snmp_trap_status.h"
 #include "snmplib/engine/snmp_endpoint.h"
+#include "snmplib/engine/snmp_trap_status.h"
 
 // Item kinds: 1 to 3 are matched against text, 4 to 6 against a number.
 constexpr LONG NMS_TRAP_ITEM_FIRST_TEXT = 1;

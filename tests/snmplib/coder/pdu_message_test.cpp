@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "snmplib/coder/snmp_coder.h"
 #include "tests/support/coder/coder_packets.h"
@@ -71,6 +75,32 @@ TEST(CoderFixtures, DecodedMessagePointsAtItsOwnCopyOfThePdu) {
     EXPECT_EQ(view_of(*pdu), f.expected);
     snmp_pdu_free(pdu);
     snmp_message_free(message);
+}
+
+// Splitting checks the datagram as decoding does and points into the caller's bytes.
+TEST(CoderFixtures, SplitMessagePointsIntoTheDatagram) {
+    for (const Fixture& f : fixture_packets()) {
+        SCOPED_TRACE(f.name);
+        SnmpMessageParts parts{};
+        ASSERT_EQ(snmp_message_split(f.bytes.data(), static_cast<DWORD>(f.bytes.size()), &parts),
+                  SNMP_CODER_OK);
+        EXPECT_EQ(parts.version, 0);
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>(parts.community), parts.communityLength),
+            f.community);
+        EXPECT_EQ(parts.pdu + parts.pduLength, f.bytes.data() + f.bytes.size());
+        SnmpPdu* pdu = nullptr;
+        ASSERT_THAT(snmp_pdu_decode(parts.pdu, parts.pduLength, &pdu), CoderIs(SNMP_CODER_OK));
+        EXPECT_EQ(view_of(*pdu), f.expected);
+        snmp_pdu_free(pdu);
+
+        Bytes longer = f.bytes;
+        longer.push_back(0);
+        SnmpMessageParts untouched{};
+        EXPECT_EQ(snmp_message_split(longer.data(), static_cast<DWORD>(longer.size()), &untouched),
+                  SNMP_CODER_TRAILING);
+        EXPECT_EQ(untouched.pdu, nullptr);
+    }
 }
 
 std::vector<uint32_t> name_of(uint32_t last) {
@@ -228,6 +258,13 @@ TEST(CoderEncode, RefusesWhatHasNoSnmpV1Form) {
         snmp_pdu_append(pdu, binding);
         EXPECT_EQ(snmp_pdu_encode(pdu), c.status);
         EXPECT_EQ(pdu->encoded, nullptr);
+        // The message encoded in one block refuses it alike.
+        SnmpOctets community{nullptr, 0};
+        BYTE* bytes = address;
+        DWORD length = 9;
+        EXPECT_EQ(snmp_pdu_encode_message(pdu, 0, &community, &bytes, &length), c.status);
+        EXPECT_EQ(bytes, nullptr);
+        EXPECT_EQ(length, 0u);
         snmp_oid_free(name);
         snmp_pdu_free(pdu);
     }
@@ -333,6 +370,46 @@ TEST(CoderMessage, ADecodedMessageCanBeEncodedAgain) {
     }
     snmp_pdu_free(pdu);
     snmp_message_free(message);
+}
+
+// The message encoded in one block carries exactly the bytes of the message built around
+// the PDU's own encoding, for every captured packet, a long PDU and a trap; the PDU keeps
+// no encoding.
+TEST(CoderMessage, OneBlockEncodingGivesTheSameBytes) {
+    std::vector<std::pair<PduView, std::string>> cases;
+    for (const Fixture& f : fixture_packets())
+        cases.emplace_back(f.expected, f.community);
+    PduView longView;
+    longView.type = SNMP_PDU_GETNEXT;
+    longView.requestId = -5;
+    for (uint32_t i = 0; i < 40; ++i)
+        longView.bindings.push_back(
+            octets_binding(name_of(i), SNMP_TYPE_OCTET_STRING, Bytes(i * 9, 'q')));
+    cases.emplace_back(longView, "a longer community of sorts");
+    PduView trap;
+    trap.type = SNMP_PDU_TRAP;
+    trap.enterprise = {1, 3, 6, 1, 4, 1, 99};
+    trap.agentAddress = {10, 0, 0, 1};
+    trap.genericTrap = 6;
+    trap.specificTrap = 3;
+    trap.bindings = {integer_binding(name_of(1), SNMP_TYPE_INTEGER, -1)};
+    cases.emplace_back(trap, "");
+    for (const auto& [view, communityText] : cases) {
+        SCOPED_TRACE(communityText);
+        SnmpPdu* pdu = build_pdu(view);
+        ASSERT_NE(pdu, nullptr);
+        SnmpOctets community{reinterpret_cast<BYTE*>(const_cast<char*>(communityText.data())),
+                             static_cast<DWORD>(communityText.size())};
+        BYTE* bytes = nullptr;
+        DWORD length = 0;
+        ASSERT_THAT(snmp_pdu_encode_message(pdu, 0, &community, &bytes, &length),
+                    CoderIs(SNMP_CODER_OK));
+        EXPECT_EQ(pdu->encoded, nullptr);
+        EXPECT_EQ(to_hex(Bytes(bytes, bytes + length)),
+                  to_hex(encode_message(view, communityText)));
+        std::free(bytes);
+        snmp_pdu_free(pdu);
+    }
 }
 
 // The name of a binding is part of the binding's allocation; a holder that puts its own
