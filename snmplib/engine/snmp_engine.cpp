@@ -92,9 +92,10 @@ class Batches {
 // and the merged answer it adds to.
 struct MergeState {
     const SnmpCallback* caller;
-    SnmpPdu* merged;
-    LONG status;   // last status the exchange reported, or the merging failure
-    DWORD offset;  // variables of the whole request before the current batch
+    SnmpPdu* merged;  // null until the answer of a request sent as one batch comes
+    LONG status;      // last status the exchange reported, or the merging failure
+    DWORD offset;     // variables of the whole request before the current batch
+    LONG wholeId;     // the request id of the whole request
 };
 
 DWORD CountVariables(const SnmpPdu* pdu) {
@@ -162,9 +163,28 @@ void BatchCallback(LONG status, SnmpTarget* target, SnmpRequestContext* context,
             state->caller->function(status, target, context, nullptr, state->caller->userValue);
             break;
         case NMS_SNMP_OK:
-            if (response != nullptr) {
-                state->status = Merge(state->merged, context->request, response, state->offset);
+            if (response == nullptr)
+                break;
+            if (state->merged == nullptr && response->type == SNMP_PDU_RESPONSE &&
+                response->errorStatus != SNMP_ERR_NOSUCHNAME) {
+                // The answer of the only batch is the whole answer, as merging it into an
+                // empty one would make it: under the whole request's id, with an error
+                // index only where it names a variable.
+                response->requestId = state->wholeId;
+                const LONG index = response->errorIndex;
+                const bool names = response->errorStatus != SNMP_ERR_NOERROR && index >= 1 &&
+                                   static_cast<DWORD>(index) <= CountVariables(context->request);
+                response->errorIndex = names ? index : 0;
+                state->merged = response;
+                return;
             }
+            if (state->merged == nullptr) {
+                state->status =
+                    nms_snmp_make_request(SNMP_PDU_RESPONSE, &state->wholeId, &state->merged);
+                if (state->status != NMS_SNMP_OK)
+                    break;
+            }
+            state->status = Merge(state->merged, context->request, response, state->offset);
             break;
         default:
             break;
@@ -192,14 +212,18 @@ LONG RunBatches(SnmpEndpoint* endpoint, SnmpTarget* target, SnmpPdu* request,
     if (status != NMS_SNMP_OK)
         return status;
 
-    SnmpPdu* merged = nullptr;
     LONG wholeId = request->requestId;
-    status = nms_snmp_make_request(SNMP_PDU_RESPONSE, &wholeId, &merged);
-    if (status != NMS_SNMP_OK)
-        return status;
+    // A request of several batches merges their answers into one; the answer of a request
+    // sent as one batch becomes the whole answer itself.
+    SnmpPdu* merged = nullptr;
+    if (batches.pdus().size() > 1) {
+        status = nms_snmp_make_request(SNMP_PDU_RESPONSE, &wholeId, &merged);
+        if (status != NMS_SNMP_OK)
+            return status;
+    }
 
     SnmpRequestContext whole{endpoint, request};
-    MergeState state{callback, merged, NMS_SNMP_OK, 0};
+    MergeState state{callback, merged, NMS_SNMP_OK, 0, wholeId};
     SnmpCallback internal{&BatchCallback, reinterpret_cast<DWORD_PTR>(&state)};
     bool first = true;
     for (SnmpPdu* batch : batches.pdus()) {
@@ -207,7 +231,7 @@ LONG RunBatches(SnmpEndpoint* endpoint, SnmpTarget* target, SnmpPdu* request,
             callback->function(NMS_SNMP_NOTICE_NEXT_BATCH, target, &whole, nullptr,
                                callback->userValue);
             if (request->requestId == 0) {
-                snmp_pdu_free(merged);
+                snmp_pdu_free(state.merged);
                 return NMS_SNMP_ERR_CANCELLED;
             }
         }
@@ -215,7 +239,7 @@ LONG RunBatches(SnmpEndpoint* endpoint, SnmpTarget* target, SnmpPdu* request,
         SnmpDatagram datagram{};
         status = snmp_engine_encode(batch, target, &datagram);
         if (status != NMS_SNMP_OK) {
-            snmp_pdu_free(merged);
+            snmp_pdu_free(state.merged);
             return status;
         }
         SnmpRequestContext context{endpoint, batch};
@@ -223,18 +247,23 @@ LONG RunBatches(SnmpEndpoint* endpoint, SnmpTarget* target, SnmpPdu* request,
         status = snmp_engine_exchange(&context, target, &datagram, &internal, size);
         snmp_engine_release(&datagram);
         if (status != NMS_SNMP_OK) {
-            snmp_pdu_free(merged);
+            snmp_pdu_free(state.merged);
             return status;
         }
         if (state.status != NMS_SNMP_OK) {
             // The answer came but could not be merged: report that instead of a success
             // without a final callback.
-            snmp_pdu_free(merged);
+            snmp_pdu_free(state.merged);
             return state.status;
         }
         state.offset += CountVariables(batch);
     }
-    callback->function(NMS_SNMP_OK, target, &whole, merged, callback->userValue);
+    if (state.merged == nullptr) {
+        status = nms_snmp_make_request(SNMP_PDU_RESPONSE, &wholeId, &state.merged);
+        if (status != NMS_SNMP_OK)
+            return status;
+    }
+    callback->function(NMS_SNMP_OK, target, &whole, state.merged, callback->userValue);
     return NMS_SNMP_OK;
 }
 

@@ -65,18 +65,13 @@ FirmTable::FirmTable(CString tableOid, int columnCount, HostMgt* host, int start
 
 FirmTable::~FirmTable() {
     cancelled = 1;
-    for (int n = 1; n <= rowCount; ++n) {
-        MibRow* row = RowAt(n);
-        if (!row) {
-            continue;
-        }
-        const int cells = row->GetCellCount() > columnCount ? row->GetCellCount() : columnCount;
-        for (int p = 1; p <= cells; ++p) {
-            CObject* cell = nullptr;
-            if (row->GetCell(&cell, p) == p) {
-                delete cell;
-            }
-        }
+    // Every row the walk stored, and every cell of it, whatever its position: a walk
+    // through the maps rather than a look-up per position.
+    for (POSITION rowPos = rows->GetStartPosition(); rowPos;) {
+        CString rowKey;
+        CObject* row = nullptr;
+        rows->GetNextAssoc(rowPos, rowKey, row);
+        static_cast<MibRow*>(row)->DeleteCells();
         delete row;
     }
     delete query;

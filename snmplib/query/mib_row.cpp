@@ -19,6 +19,18 @@ MibRow::~MibRow() {
     names->RemoveAll();
 }
 
+void MibRow::DeleteCells() {
+    for (POSITION pos = cells->GetStartPosition(); pos;) {
+        CString key;
+        CObject* cell = nullptr;
+        cells->GetNextAssoc(pos, key, cell);
+        delete cell;
+    }
+    cells->RemoveAll();
+    names->RemoveAll();
+    cellCount = 0;
+}
+
 int MibRow::GetFirstCell(CObject** cell) {
     return GetCell(cell, 1);
 }

@@ -42,6 +42,9 @@ class MibRow : public CObject {
     // Always 1.
     virtual int GetKind();
 
+    // Deletes every cell object the row holds and empties it: for the owner of the cells.
+    void DeleteCells();
+
     // The name stored under the position text, without copying it, or null; valid until
     // the cell at that position is replaced.
     const CString* PeekName(const CString& key) const;

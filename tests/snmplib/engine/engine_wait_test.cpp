@@ -91,6 +91,44 @@ TEST_F(EngineResponderTest, TheFirstErrorWinsAndAnIndexOutsideTheBatchIsZero) {
     nms_snmp_free_pdu(request);
 }
 
+// A request sent as one batch gets the agent's answer as the whole answer: under the
+// request's own id, with the error index kept only where it names one of its variables.
+TEST_F(EngineResponderTest, TheAnswerOfOneBatchKeepsOnlyAnIndexThatNamesAVariable) {
+    struct Case {
+        const char* name;
+        LONG errorStatus;
+        LONG agentIndex;
+        LONG expectedIndex;
+    } cases[] = {{"genErr naming the second", SNMP_ERR_GENERR, 2, 2},
+                 {"genErr naming none", SNMP_ERR_GENERR, 4, 0},
+                 {"genErr with index 0", SNMP_ERR_GENERR, 0, 0},
+                 {"noError with an index", SNMP_ERR_NOERROR, 3, 0}};
+    std::atomic<LONG> status{0};
+    std::atomic<LONG> index{0};
+    SERVE(([&](const BerPacket& request, int) {
+        return Actions{ResponderSend(ResponderAnswer(request, status.load(), index.load()))};
+    }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        status = c.errorStatus;
+        index = c.agentIndex;
+        Target t(kResponderAddress, "public", 2, 0);
+        SnmpPdu* request = MakeRequest(SNMP_PDU_GET, Names(3));
+        Recorder rec;
+        EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
+                    EngineIs(NMS_SNMP_OK));
+        ASSERT_NE(rec.response, nullptr);
+        EXPECT_EQ(rec.response->type, SNMP_PDU_RESPONSE);
+        EXPECT_EQ(rec.response->requestId, request->requestId);
+        EXPECT_NE(responder_.Requests().back().packet.requestId, request->requestId)
+            << "the batch goes out under an id of its own";
+        EXPECT_EQ(rec.response->errorStatus, c.errorStatus);
+        EXPECT_EQ(rec.response->errorIndex, c.expectedIndex);
+        EXPECT_EQ(PduVars(rec.response).size(), 3u);
+        nms_snmp_free_pdu(request);
+    }
+}
+
 TEST_F(EngineResponderTest, AnAnswerThatArrivesAsTheTimerFiresIsTaken) {
     // The agent answers only once the time is up: the callback of the first still-waiting
     // notice moves the clock past the time-out and lets the answer go, so the next pass of
