@@ -1,5 +1,6 @@
 #include "snmplib/engine/snmp_engine.h"
 
+#include <span>
 #include <vector>
 
 #include "snmplib/coder/snmp_coder.h"
@@ -30,14 +31,14 @@ bool IsBatchableType(SHORT type) {
 
 // The request split into PDUs of at most `size` variables, each with a fresh request id.
 // A request that fits one batch lends that batch its own bindings for the exchange (the
-// batch never changes them), instead of a copy of each.
+// batch never changes them), instead of a copy of each, and the batch is a record of
+// this object's own.
 class Batches {
   public:
+    Batches() = default;
+    Batches(const Batches&) = delete;
+    Batches& operator=(const Batches&) = delete;
     ~Batches() {
-        if (borrowed_ && !pdus_.empty()) {
-            pdus_.front()->first = nullptr;
-            pdus_.front()->last = nullptr;
-        }
         for (SnmpPdu* pdu : pdus_)
             snmp_pdu_free(pdu);
     }
@@ -52,14 +53,13 @@ class Batches {
         if (count <= size) {
             // One batch, or a request without variables that still goes out as one empty
             // datagram.
-            SnmpPdu* only = nullptr;
-            LONG status = nms_snmp_make_request(request->type, nullptr, &only);
-            if (status != NMS_SNMP_OK)
-                return status;
-            pdus_.push_back(only);
-            only->first = request->first;
-            only->last = request->last;
-            borrowed_ = true;
+            if (request->type < SNMP_PDU_GET || request->type > SNMP_PDU_SET)
+                return NMS_SNMP_ERR_PDU_TYPE;
+            single_.type = request->type;
+            single_.requestId = nms_snmp_next_request_id();
+            single_.first = request->first;
+            single_.last = request->last;
+            singleBatch_ = &single_;
             return NMS_SNMP_OK;
         }
         SnmpPdu* current = nullptr;
@@ -81,11 +81,16 @@ class Batches {
         return NMS_SNMP_OK;
     }
 
-    const std::vector<SnmpPdu*>& pdus() const { return pdus_; }
+    std::span<SnmpPdu* const> pdus() const {
+        if (singleBatch_ != nullptr)
+            return {&singleBatch_, 1};
+        return pdus_;
+    }
 
   private:
     std::vector<SnmpPdu*> pdus_;
-    bool borrowed_ = false;  // the one batch holds the request's own bindings
+    SnmpPdu single_{};  // the one batch: the request's own bindings under a new id
+    SnmpPdu* singleBatch_ = nullptr;
 };
 
 // What the internal callback of a batch run needs: the caller's callback for the notices,
