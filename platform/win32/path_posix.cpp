@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -121,10 +122,17 @@ class MappedPaths {
         return mapped;
     }
 
-    void Keep(const std::string& key, const std::string& mapped) {
+    // Keeps the path when something exists under it; returns whether it did.
+    bool Keep(const std::string& key, const std::string& mapped) {
         if (!Exists(mapped)) {
-            return;  // names below a missing one are not worth keeping
+            return false;  // names below a missing one are not worth keeping
         }
+        KeepExisting(key, mapped);
+        return true;
+    }
+
+    // Keeps a path the caller has just seen exist.
+    void KeepExisting(const std::string& key, const std::string& mapped) {
         std::lock_guard<std::mutex> hold(lock_);
         if (paths_.size() >= kMaxPaths) {
             paths_.clear();
@@ -243,8 +251,42 @@ std::string MappedPathKey(const char* full) {
 
 }  // namespace
 
+namespace {
+
+// The key under which the host path of a Windows path is remembered by the text it was
+// asked for, when that text alone decides the path: a drive and its root, so that no
+// current directory enters. "" for any other name. Settings name the same profile file by
+// the same text many times a second; this key spares them resolving the full path.
+std::string TextKey(const char* windowsPath) {
+    const auto isSep = [](char c) { return c == '\\' || c == '/'; };
+    if (!windowsPath || !std::isalpha(static_cast<unsigned char>(windowsPath[0])) ||
+        windowsPath[1] != ':' || !isSep(windowsPath[2])) {
+        return std::string();
+    }
+    const char* named = std::getenv("ZENT_PREFIX");
+    const std::string prefix = named && *named ? std::string() : ZentPrefixPath();
+    const char* prefixText = named && *named ? named : prefix.c_str();
+    const std::size_t prefixLength = std::strlen(prefixText);
+    const std::size_t pathLength = std::strlen(windowsPath);
+    std::string key;
+    key.reserve(6 + prefixLength + pathLength);
+    key.append("text\n", 5).append(prefixText, prefixLength).append(1, '\n');
+    key.append(windowsPath, pathLength);
+    return key;
+}
+
+}  // namespace
+
 std::string zent_host::HostPathRemembered(const char* windowsPath, bool* remembered) {
     *remembered = false;
+    const std::string textKey = TextKey(windowsPath);
+    if (!textKey.empty()) {
+        std::string known = TheMappedPaths().Recall(textKey);
+        if (!known.empty()) {
+            *remembered = true;
+            return known;
+        }
+    }
     char full[4 * MAX_PATH];
     if (!FullWindowsPath(windowsPath, full)) {
         return std::string();
@@ -252,6 +294,9 @@ std::string zent_host::HostPathRemembered(const char* windowsPath, bool* remembe
     std::string known = TheMappedPaths().Recall(MappedPathKey(full));
     if (!known.empty()) {
         *remembered = true;
+        if (!textKey.empty()) {
+            TheMappedPaths().KeepExisting(textKey, known);  // checked by the caller's read
+        }
         return known;
     }
     return ZentHostPath(windowsPath);
@@ -263,7 +308,14 @@ std::string ZentHostPath(const char* windowsPath) {
         return std::string();
     }
     const std::string key = MappedPathKey(full);
+    // A path found afresh replaces what its text was remembered under.
+    const auto keepText = [&](const std::string& mapped) {
+        if (const std::string textKey = TextKey(windowsPath); !textKey.empty()) {
+            TheMappedPaths().KeepExisting(textKey, mapped);
+        }
+    };
     if (std::string known = TheMappedPaths().Find(key); !known.empty()) {
+        keepText(known);
         return known;
     }
     std::string root = ZentDriveRoot(full[0]);
@@ -274,7 +326,9 @@ std::string ZentHostPath(const char* windowsPath) {
     if (EndsWithSeparator(full) && mapped.back() != '/') {
         mapped += '/';
     }
-    TheMappedPaths().Keep(key, mapped);
+    if (TheMappedPaths().Keep(key, mapped)) {
+        keepText(mapped);
+    }
     return mapped;
 }
 

@@ -84,6 +84,12 @@ TEST(ProfileRereadTest, AFileRenamedToAnotherCaseIsFoundUnderItsNewName) {
     EXPECT_EQ(ReadS("C:\\DIR\\REN.INI", "k"), "second");
     ASSERT_EQ(::unlink(renamed.c_str()), 0);
     EXPECT_EQ(ReadS("C:\\DIR\\REN.INI", "k"), "none");
+    // Back under a third spelling, and read by the same text again and again.
+    prefix.WriteFile(prefix.Path("drive_c/Dir/rEn.iNi"), "[S]\nk=third\n");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ReadS("C:\\DIR\\REN.INI", "k"), "third");
+        EXPECT_EQ(ReadS("c:/dir/ren.ini", "k"), "third");
+    }
 }
 
 TEST(ProfileRereadTest, ReadersOnManyThreadsSeeOnlyWholeVersions) {
