@@ -12,6 +12,33 @@ namespace {
 // The copy buffer a SET name passes through: longer names are refused, not cut.
 constexpr std::size_t kSetNameBuffer = 256;
 
+// Makes the answer of a walk step the walk's next request in place: the same names, each
+// with a NULL value, as GETNEXT under a fresh request id, which is what nms_snmp_make_next
+// builds from it, without a copy of every name. False (the answer left as it is) when
+// there is no variable or a name could not be sent.
+bool TurnIntoNextRequest(SnmpPdu* answer) {
+    if (answer->first == nullptr) {
+        return false;
+    }
+    for (const SnmpVarBind* bind = answer->first; bind != nullptr; bind = bind->next) {
+        const SnmpOid* name = bind->name;
+        if (name == nullptr || name->components == nullptr || name->count == 0 ||
+            name->count >= SNMP_MAX_BUILD_LENGTH) {
+            return false;
+        }
+    }
+    for (SnmpVarBind* bind = answer->first; bind != nullptr; bind = bind->next) {
+        snmp_value_clear(&bind->value);
+        bind->value.type = SNMP_TYPE_NULL;
+    }
+    snmp_pdu_release_encoding(answer);
+    answer->type = SNMP_PDU_GETNEXT;
+    answer->requestId = nms_snmp_next_request_id();
+    answer->errorStatus = SNMP_ERR_NOERROR;
+    answer->errorIndex = 0;
+    return true;
+}
+
 }  // namespace
 
 SnmpQuery::SnmpQuery(HostMgt* owner) : host(owner) {}
@@ -112,12 +139,13 @@ int SnmpQuery::Walk(CStringList* oids, const SnmpCallback* callback) {
             return QUERY_ERR_WALK_LIMIT;
         }
         ++steps;
-        const LONG made = nms_snmp_make_next(nullptr, SNMP_PDU_GETNEXT, lastResponse, &nextRequest);
-        Release(&lastResponse);
-        if (made != NMS_SNMP_OK) {
-            Release(&nextRequest);
+        if (lastResponse == nullptr || !TurnIntoNextRequest(lastResponse)) {
+            Release(&lastResponse);
             return QUERY_ERR_MAKE_PDU;
         }
+        Release(&nextRequest);
+        nextRequest = lastResponse;
+        lastResponse = nullptr;
         const LONG status = nms_snmp_request(endpoint, target, nextRequest, callback);
         Release(&nextRequest);
         switch (status) {
