@@ -73,47 +73,42 @@ TEST_F(EngineResponderTest, AnErrorOfTheSecondBatchReachesTheCallerWithItsIndexI
     }
 }
 
-TEST_F(EngineResponderTest, TheFirstErrorWinsAndAnIndexOutsideTheBatchIsZero) {
-    SERVE(([](const BerPacket& request, int) {
-        if (request.vars.size() == 16)
-            return Actions{ResponderSend(ResponderAnswer(request, SNMP_ERR_GENERR, 40))};
-        return Actions{ResponderSend(ResponderAnswer(request, SNMP_ERR_BADVALUE, 1))};
-    }));
-    Target t(kResponderAddress, "public", 2, 1);
-    SnmpPdu* request = MakeRequest(SNMP_PDU_GETNEXT, Names(17));
-    Recorder rec;
-    EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
-                EngineIs(NMS_SNMP_OK));
-    ASSERT_NE(rec.response, nullptr);
-    EXPECT_EQ(rec.response->errorStatus, SNMP_ERR_GENERR);
-    EXPECT_EQ(rec.response->errorIndex, 0);
-    EXPECT_EQ(PduVars(rec.response).size(), 17u);
-    nms_snmp_free_pdu(request);
-}
-
-// A request sent as one batch gets the agent's answer as the whole answer: under the
-// request's own id, with the error index kept only where it names one of its variables.
-TEST_F(EngineResponderTest, TheAnswerOfOneBatchKeepsOnlyAnIndexThatNamesAVariable) {
+// The answer carries the first error an agent reports, under the request's own id, with the
+// error index kept only where it names a variable of the whole request. A request sent as
+// one batch gets the agent's answer itself; one of 17 names goes out as batches of 16 and 1.
+TEST_F(EngineResponderTest, TheFirstErrorWinsAndAnIndexNamesAVariableOrIsZero) {
+    struct Answer {
+        LONG status;
+        LONG index;
+    };
     struct Case {
         const char* name;
-        LONG errorStatus;
-        LONG agentIndex;
-        LONG expectedIndex;
-    } cases[] = {{"genErr naming the second", SNMP_ERR_GENERR, 2, 2},
-                 {"genErr naming none", SNMP_ERR_GENERR, 4, 0},
-                 {"genErr with index 0", SNMP_ERR_GENERR, 0, 0},
-                 {"noError with an index", SNMP_ERR_NOERROR, 3, 0}};
-    std::atomic<LONG> status{0};
-    std::atomic<LONG> index{0};
+        int names;
+        Answer toSixteen;  // the answer to a batch of 16 names
+        Answer toOthers;
+        Answer expected;
+    } cases[] = {
+        {"one batch, genErr naming the second", 3, {}, {SNMP_ERR_GENERR, 2}, {SNMP_ERR_GENERR, 2}},
+        {"one batch, genErr naming none", 3, {}, {SNMP_ERR_GENERR, 4}, {SNMP_ERR_GENERR, 0}},
+        {"one batch, genErr with index 0", 3, {}, {SNMP_ERR_GENERR, 0}, {SNMP_ERR_GENERR, 0}},
+        {"one batch, noError with an index", 3, {}, {SNMP_ERR_NOERROR, 3}, {SNMP_ERR_NOERROR, 0}},
+        {"two batches, the first error outside its batch",
+         17,
+         {SNMP_ERR_GENERR, 40},
+         {SNMP_ERR_BADVALUE, 1},
+         {SNMP_ERR_GENERR, 0}},
+    };
+    std::atomic<const Case*> current{nullptr};
     SERVE(([&](const BerPacket& request, int) {
-        return Actions{ResponderSend(ResponderAnswer(request, status.load(), index.load()))};
+        const Case* c = current.load();
+        const Answer a = request.vars.size() == 16 ? c->toSixteen : c->toOthers;
+        return Actions{ResponderSend(ResponderAnswer(request, a.status, a.index))};
     }));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        status = c.errorStatus;
-        index = c.agentIndex;
-        Target t(kResponderAddress, "public", 2, 0);
-        SnmpPdu* request = MakeRequest(SNMP_PDU_GET, Names(3));
+        current = &c;
+        Target t(kResponderAddress, "public", 2, 1);
+        SnmpPdu* request = MakeRequest(SNMP_PDU_GETNEXT, Names(c.names));
         Recorder rec;
         EXPECT_THAT(nms_snmp_request(&endpoint_, &t.target, request, &rec.callback),
                     EngineIs(NMS_SNMP_OK));
@@ -121,10 +116,10 @@ TEST_F(EngineResponderTest, TheAnswerOfOneBatchKeepsOnlyAnIndexThatNamesAVariabl
         EXPECT_EQ(rec.response->type, SNMP_PDU_RESPONSE);
         EXPECT_EQ(rec.response->requestId, request->requestId);
         EXPECT_NE(responder_.Requests().back().packet.requestId, request->requestId)
-            << "the batch goes out under an id of its own";
-        EXPECT_EQ(rec.response->errorStatus, c.errorStatus);
-        EXPECT_EQ(rec.response->errorIndex, c.expectedIndex);
-        EXPECT_EQ(PduVars(rec.response).size(), 3u);
+            << "each batch goes out under an id of its own";
+        EXPECT_EQ(rec.response->errorStatus, c.expected.status);
+        EXPECT_EQ(rec.response->errorIndex, c.expected.index);
+        EXPECT_EQ(PduVars(rec.response).size(), static_cast<std::size_t>(c.names));
         nms_snmp_free_pdu(request);
     }
 }
