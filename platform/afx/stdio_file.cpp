@@ -1,22 +1,12 @@
-// CStdioFile over the run-time's streams in binary mode: CFile opens the file with the
-// Win32 calls, and the translation of line ends is ours, the same as on every side.
+// CStdioFile over the run-time's streams, the same on every side: CFile opens the file, a
+// stream in binary mode takes its descriptor over, and the translation of line ends is ours.
 #include "platform/afx/stdio_file.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
-#include <io.h>
-
-namespace {
-
-// The system's reason for the failed run-time call, as CFile reports its own.
-int LastError() {
-    const unsigned long err = _doserrno;
-    return err != 0 ? static_cast<int>(err) : static_cast<int>(ERROR_GEN_FAILURE);
-}
-
-}  // namespace
+#include "platform/afx/stdio_stream.h"
 
 CStdioFile::CStdioFile(const char* fileName, UINT openFlags) {
     CFileException error;
@@ -35,11 +25,10 @@ BOOL CStdioFile::Open(const char* fileName, UINT openFlags, CFileException* erro
     }
     m_text = (openFlags & typeBinary) == 0;
     const UINT access = openFlags & 0x3;
-    // Binary: the line ends are ours to translate, never the run-time's.
-    const char* mode = access == modeWrite ? "wb" : access == modeReadWrite ? "r+b" : "rb";
-    m_pStream = ::_fdopen(m_hFile, mode);
+    const char* mode = access == modeWrite ? "w" : access == modeReadWrite ? "r+" : "r";
+    m_pStream = afx_stream::Open(m_hFile, mode);
     if (!m_pStream) {
-        const int err = errno;
+        const int err = errno;  // the run-time's reason, on every side
         CFile::Abort();
         if (error) {
             error->m_cause = CFileException::genericException;
@@ -60,7 +49,7 @@ void CStdioFile::Close() {
     m_pStream = nullptr;
     m_hFile = hFileNull;  // fclose closes the descriptor
     if (std::fclose(stream) != 0) {
-        ThrowOsError(LastError());
+        ThrowOsError(afx_stream::LastError());
     }
 }
 
@@ -75,12 +64,12 @@ void CStdioFile::Abort() {
 
 UINT CStdioFile::Read(void* buffer, UINT count) {
     if (!m_pStream) {
-        ThrowOsError(ERROR_INVALID_HANDLE);
+        ThrowOsError(afx_stream::NotOpen());
     }
     if (!m_text) {
         size_t n = std::fread(buffer, 1, count, m_pStream);
         if (n < count && std::ferror(m_pStream)) {
-            ThrowOsError(LastError());
+            ThrowOsError(afx_stream::LastError());
         }
         return static_cast<UINT>(n);
     }
@@ -102,27 +91,27 @@ UINT CStdioFile::Read(void* buffer, UINT count) {
         out[n++] = static_cast<char>(c);
     }
     if (n < count && std::ferror(m_pStream)) {
-        ThrowOsError(LastError());
+        ThrowOsError(afx_stream::LastError());
     }
     return n;
 }
 
 void CStdioFile::PutText(const char* text, size_t count) {
     if (!m_pStream) {
-        ThrowOsError(ERROR_INVALID_HANDLE);
+        ThrowOsError(afx_stream::NotOpen());
     }
     while (count > 0) {
         const char* lf =
             m_text ? static_cast<const char*>(std::memchr(text, '\n', count)) : nullptr;
         const size_t run = lf ? static_cast<size_t>(lf - text) : count;
         if (run > 0 && std::fwrite(text, 1, run, m_pStream) != run) {
-            ThrowOsError(LastError());
+            ThrowOsError(afx_stream::LastError());
         }
         if (!lf) {
             return;
         }
         if (std::fwrite("\r\n", 1, 2, m_pStream) != 2) {
-            ThrowOsError(LastError());
+            ThrowOsError(afx_stream::LastError());
         }
         text = lf + 1;
         count -= run + 1;
@@ -135,14 +124,14 @@ void CStdioFile::Write(const void* buffer, UINT count) {
 
 void CStdioFile::Flush() {
     if (m_pStream && std::fflush(m_pStream) != 0) {
-        ThrowOsError(LastError());
+        ThrowOsError(afx_stream::LastError());
     }
 }
 
 std::uint64_t CStdioFile::Seek(std::int64_t offset, UINT from) {
     const int whence = from == current ? SEEK_CUR : from == end ? SEEK_END : SEEK_SET;
-    if (!m_pStream || ::_fseeki64(m_pStream, offset, whence) != 0) {
-        throw new CFileException(CFileException::badSeek, LastError(), m_strFileName);
+    if (!m_pStream || afx_stream::Seek(m_pStream, offset, whence) != 0) {
+        throw new CFileException(CFileException::badSeek, afx_stream::LastError(), m_strFileName);
     }
     return GetPosition();
 }
@@ -155,16 +144,16 @@ std::uint64_t CStdioFile::GetLength() const {
 }
 
 std::uint64_t CStdioFile::GetPosition() const {
-    const std::int64_t at = m_pStream ? ::_ftelli64(m_pStream) : -1;
+    const std::int64_t at = m_pStream ? afx_stream::Tell(m_pStream) : -1;
     if (at < 0) {
-        ThrowOsError(m_pStream ? LastError() : ERROR_INVALID_HANDLE);
+        ThrowOsError(m_pStream ? afx_stream::LastError() : afx_stream::NotOpen());
     }
     return static_cast<std::uint64_t>(at);
 }
 
 void CStdioFile::WriteString(const char* text) {
     if (!m_pStream) {
-        ThrowOsError(ERROR_INVALID_HANDLE);
+        ThrowOsError(afx_stream::NotOpen());
     }
     if (text) {
         PutText(text, std::strlen(text));
@@ -174,7 +163,7 @@ void CStdioFile::WriteString(const char* text) {
 BOOL CStdioFile::ReadString(CString& line) {
     line.Empty();
     if (!m_pStream) {
-        ThrowOsError(ERROR_INVALID_HANDLE);
+        ThrowOsError(afx_stream::NotOpen());
     }
     std::string text;
     bool any = false;
@@ -182,7 +171,7 @@ BOOL CStdioFile::ReadString(CString& line) {
         int c = std::fgetc(m_pStream);
         if (c == EOF) {
             if (std::ferror(m_pStream)) {
-                ThrowOsError(LastError());
+                ThrowOsError(afx_stream::LastError());
             }
             break;
         }
@@ -201,14 +190,14 @@ BOOL CStdioFile::ReadString(CString& line) {
 
 char* CStdioFile::ReadString(char* buffer, UINT max) {
     if (!m_pStream) {
-        ThrowOsError(ERROR_INVALID_HANDLE);
+        ThrowOsError(afx_stream::NotOpen());
     }
     if (!buffer || max == 0) {
         return nullptr;
     }
     if (!std::fgets(buffer, static_cast<int>(max), m_pStream)) {
         if (std::ferror(m_pStream)) {
-            ThrowOsError(LastError());
+            ThrowOsError(afx_stream::LastError());
         }
         return nullptr;
     }
