@@ -168,9 +168,10 @@ Look LookAtSocket(SnmpRequestContext* context, SnmpTarget* target, const SnmpCal
 constexpr int kLastLookDatagrams = 64;
 
 // Waits for the answer to the datagram just sent, dispatching the thread's messages, for
-// target->timeout seconds measured by the timer service. The tick count bounds the wait as
-// well (one service tick later), so the wait ends even on a thread whose service ticks do
-// not come.
+// target->timeout seconds: until the timer service fires the wait's timer or the tick count
+// reaches the time-out, whichever comes first. The service looks at its timers only every
+// NMS_TIMER_TICK_MS, so a time-out between two of its ticks would otherwise wait for the
+// next one; and on a thread whose service ticks do not come, the tick count alone ends it.
 WaitEnd Wait(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback* callback,
              DWORD batchSize, LONG* result) {
     // A time-out of 0 would arm a timer that never fires: every attempt waits at least a
@@ -188,7 +189,7 @@ WaitEnd Wait(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback
         return WaitEnd::kFailed;
     }
     const DWORD started = GetTickCount();
-    const DWORD limitMs = static_cast<DWORD>(interval) + NMS_TIMER_TICK_MS;
+    const DWORD limitMs = static_cast<DWORD>(interval);
     // Every way out below cancels the timer unless it has fired (its callback cancelled it
     // then, and the handle may already belong to another timer), and stops the timer
     // service when nothing else uses it: nothing of a finished request stays armed.
@@ -238,6 +239,10 @@ WaitEnd Wait(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback
         DWORD slice = sinceNotice >= kNoticeIntervalMs ? 0 : kNoticeIntervalMs - sinceNotice;
         if (slice > kSliceMs)
             slice = kSliceMs;
+        // Wakes at the time-out itself rather than up to a slice after it.
+        const DWORD waited = GetTickCount() - started;
+        if (waited < limitMs && slice > limitMs - waited)
+            slice = limitMs - waited;
         switch (LookAtSocket(context, target, callback, batchSize, slice, result)) {
             case Look::kAnswered:
                 return finish(WaitEnd::kAnswered);
@@ -251,9 +256,9 @@ WaitEnd Wait(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback
         // flood of them must not keep the caller from cancelling.
         if (GetTickCount() - lastNotice < kNoticeIntervalMs)
             continue;
+        // Sent even as the time runs out, so that a wait of a whole number of notice
+        // intervals gives each of them; the next pass ends the wait.
         lastNotice = GetTickCount();
-        if (timeIsUp())
-            return lastLook();
         Notify(callback, NMS_SNMP_NOTICE_WAITING, target, context, nullptr);
         if (context->request->requestId == 0) {
             *result = NMS_SNMP_ERR_CANCELLED;
