@@ -1,8 +1,10 @@
 // The fleet benchmark: simulated agents on many loopback addresses (some answer yes, some
 // no, some slowly, some never), all probed by one `zentctl probe --hosts FILE --jobs N` run
 // of the TESSA plug-in. Prints the fleet's wall time beside its longest single probe and
-// beside the sum of all single probes (sequential probing), the run's peak resident size,
-// and the answers by kind; then, against the promptly answering agents only, the same probe
+// beside the sum of all single probes (sequential probing), and against the larger of the
+// longest probe and that sum over the jobs (no run can be quicker); the run's peak resident
+// size, with --flat-at N beside the peak of the first N hosts at the same jobs; and the
+// answers by kind; then, against the promptly answering agents only, the same probe
 // beside braa doing one GET of the private type value on every host.
 //
 // Needs root (the agents listen on port 161). Exit status 0 when every answer was right,
