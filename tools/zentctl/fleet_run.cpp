@@ -55,6 +55,8 @@ FleetRun::FleetRun(std::vector<FleetHost> hosts, FleetProbe probe, std::size_t j
     };
     shared_ = std::make_shared<Shared>(std::move(source), std::move(probe),
                                        std::numeric_limits<std::size_t>::max(), count);
+    // No worker would find out that there is nothing to do.
+    shared_->ended = count == 0;
     Start(std::min(jobs, count));
 }
 

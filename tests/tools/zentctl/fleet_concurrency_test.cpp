@@ -222,6 +222,25 @@ TEST_F(ConcurrentProbeTest, AStoppedRunStartsNothingMore) {
     EXPECT_GE(waiting, 4u);
 }
 
+// A run without hosts is over at once, whichever form it takes.
+TEST(FleetRunTest, ARunWithoutHostsIsOverAtOnce) {
+    const zentctl::FleetProbe probe = [](const zentctl::FleetHost&, std::size_t) {
+        return zentctl::FleetResult{0, "", 0};
+    };
+    zentctl::FleetRun given({}, probe, 4);
+    zentctl::FleetRun streamed([](zentctl::FleetHost&) { return false; }, probe, 4, 8);
+    for (zentctl::FleetRun* run : {&given, &streamed}) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!run->Over() && std::chrono::steady_clock::now() < deadline) {
+            run->WaitForChange(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(run->Over());
+        EXPECT_EQ(run->Size(), 0u);
+        EXPECT_EQ(run->Counts().done, 0u);
+        EXPECT_FALSE(run->TakeNext());
+    }
+}
+
 // A source over `hosts` that counts what it gave (read by the test while workers run).
 struct CountingSource {
     std::vector<zentctl::FleetHost> hosts;
