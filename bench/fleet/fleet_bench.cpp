@@ -1,8 +1,10 @@
 // The fleet benchmark: simulated agents on many loopback addresses (some answer yes, some
 // no, some slowly, some never), all probed by one `zentctl probe --hosts FILE --jobs N` run
 // of the TESSA plug-in. Prints the fleet's wall time beside its longest single probe and
-// beside the sum of all single probes (sequential probing), the run's peak resident size,
-// and the answers by kind; then, against the promptly answering agents only, the same probe
+// beside the sum of all single probes (sequential probing), and against the larger of the
+// longest probe and that sum over the jobs (no run can be quicker); the run's peak resident
+// size, with --flat-at N beside the peak of the first N hosts at the same jobs; and the
+// answers by kind; then, against the promptly answering agents only, the same probe
 // beside braa doing one GET of the private type value on every host.
 //
 // Needs root (the agents listen on port 161). Exit status 0 when every answer was right,
@@ -57,6 +59,7 @@ struct Options {
     int slowMs = 1000;
     int rounds = 5;
     int sample = 3;  // hosts of each kind probed one at a time for the sequential estimate
+    int flatAt = 0;  // > 0: the first this many hosts probed again, their peak beside the fleet's
     bool braa = true;
     bool fallback = false;
     AgentProgram agent = AgentProgram::kSnmpd;
@@ -66,7 +69,8 @@ struct Options {
 
 const char kUsage[] =
     "usage: fleet_bench [--hosts N] [--jobs N] [--timeout S] [--retries R] [--slow-ms MS]\n"
-    "                   [--rounds K] [--sample K] [--no-braa] [--single-host-processes]\n"
+    "                   [--rounds K] [--sample K] [--flat-at N] [--no-braa]\n"
+    "                   [--single-host-processes]\n"
     "                   [--agent snmpd|snmpsimd]\n"
     "                   [--zentctl PATH] [--plugin PATH]\n";
 
@@ -99,6 +103,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             ok = number(&options->rounds, 1);
         else if (name == "--sample")
             ok = number(&options->sample, 0);
+        else if (name == "--flat-at")
+            ok = number(&options->flatAt, 1);
         else if (name == "--no-braa")
             options->braa = false;
         else if (name == "--single-host-processes")
@@ -363,6 +369,36 @@ int MeasureSequentialSample(const Options& options, const std::vector<FleetHost>
     return CheckAnswers(sample, run);
 }
 
+// The first `options.flatAt` hosts of the fleet probed with the same jobs: their peak beside
+// the whole fleet's, which should not grow with the hosts. Returns the number of wrong
+// answers.
+int MeasureFlatness(const Options& options, const std::vector<FleetHost>& fleet, long fleetPeakKb,
+                    const std::string& scratch) {
+    // Fewer hosts than jobs would start fewer workers: the peaks would differ by threads.
+    const int jobs = std::min(options.jobs, options.flatAt);
+    const std::vector<FleetHost> part(fleet.begin(), fleet.begin() + options.flatAt);
+    std::vector<std::string> addresses;
+    for (const FleetHost& host : part)
+        addresses.push_back(host.address);
+    Options same = options;
+    same.jobs = jobs;
+    const ProbeRun run = RunProbe(same, addresses, scratch);
+    const double small = static_cast<double>(run.peakRssKb) / 1024;
+    const double large = static_cast<double>(fleetPeakKb) / 1024;
+    const double perHost = static_cast<double>(fleetPeakKb - run.peakRssKb) * 1024 /
+                           static_cast<double>(fleet.size() - part.size());
+    // Within a mebibyte: what the allocator and the kernel's accounting vary by between
+    // runs of the same size.
+    constexpr double kToleranceMiB = 1.0;
+    std::printf(
+        "  peak resident size by hosts, --jobs %d: %.1f MiB at %zu hosts, %.1f MiB at %zu hosts; "
+        "difference %+.1f MiB (%+.0f bytes per added host; target: flat, within %.0f MiB) %s%s\n",
+        jobs, small, part.size(), large, fleet.size(), large - small, perHost, kToleranceMiB,
+        Verdict(large - small <= kToleranceMiB),
+        jobs < options.jobs ? " (fewer hosts than --jobs: not the same workers)" : "");
+    return CheckAnswers(part, run);
+}
+
 // The whole fleet, probed once. Returns the number of wrong answers.
 int MeasureFleet(const Options& options, const std::vector<FleetHost>& fleet,
                  const std::string& scratch) {
@@ -378,6 +414,10 @@ int MeasureFleet(const Options& options, const std::vector<FleetHost>& fleet,
     }
     const double longest = static_cast<double>(longestMs) / 1000;
     const double sequential = static_cast<double>(sumMs) / 1000;
+    // No schedule of `jobs` probes at a time ends before the longest probe, nor before
+    // the probes' total time shared out over the jobs.
+    const double work = sequential / options.jobs;
+    const double bound = std::max(longest, work);
     std::printf("\nwhole fleet: %s\n", Label(options).c_str());
     std::printf("  fleet wall time %.2f s; longest single probe %.2f s (max elapsed_ms)\n",
                 run.wallSeconds, longest);
@@ -387,6 +427,13 @@ int MeasureFleet(const Options& options, const std::vector<FleetHost>& fleet,
         const double ratio = run.wallSeconds / longest;
         std::printf("  fleet / longest single probe %.2fx (target <= 1.50x) %s\n", ratio,
                     Verdict(ratio <= 1.5));
+    }
+    if (bound > 0) {
+        const double ratio = run.wallSeconds / bound;
+        std::printf(
+            "  work bound %.2f s (sequential / %d jobs); fleet / max(longest, work bound) "
+            "%.2fx (target <= 1.50x) %s\n",
+            work, options.jobs, ratio, Verdict(ratio <= 1.5));
     }
     if (run.wallSeconds > 0) {
         const double speedup = sequential / run.wallSeconds;
@@ -403,6 +450,8 @@ int MeasureFleet(const Options& options, const std::vector<FleetHost>& fleet,
             static_cast<double>(run.peakRssKb) / 1024, static_cast<double>(run.sumRssKb) / 1024);
     }
     int wrong = CheckAnswers(fleet, run);
+    if (!options.fallback && options.flatAt > 0 && options.flatAt < static_cast<int>(fleet.size()))
+        wrong += MeasureFlatness(options, fleet, run.peakRssKb, scratch);
     if (options.sample > 0 && run.wallSeconds > 0)
         wrong += MeasureSequentialSample(options, fleet, run.wallSeconds, scratch);
     return wrong;

@@ -217,6 +217,7 @@ LONG nms_timer_resume_all() {
 }
 
 void CALLBACK nms_timer_tick(HWND, UINT, UINT_PTR timerId, DWORD tickCount) {
+    const std::thread::id me = std::this_thread::get_id();
     std::vector<WORD> handles;
     unsigned generation = 0;
     {
@@ -234,17 +235,21 @@ void CALLBACK nms_timer_tick(HWND, UINT, UINT_PTR timerId, DWORD tickCount) {
         // during this sweep waits for the next tick. Each entry is looked up afresh
         // because a callback may cancel timers, re-enter the message loop (and with it
         // this sweep), or destroy the table altogether by destroying the last ScopedTimer.
-        handles.reserve(static_cast<std::size_t>(g_map->GetCount()));
+        // Only this thread's timers come due here, and cancelled ones are cleared by
+        // whichever thread meets them: with many threads each holding a timer, taking the
+        // lock once per timer of the others on every tick would cost in the square of them.
         POSITION pos = g_map->GetStartPosition();
         while (pos != nullptr) {
             WORD handle = 0;
-            CObject* entry = nullptr;
-            g_map->GetNextAssoc(pos, handle, entry);
-            handles.push_back(handle);
+            CObject* object = nullptr;
+            g_map->GetNextAssoc(pos, handle, object);
+            const auto* entry = static_cast<const TimerEntry*>(object);
+            if (entry->Owner == me || (entry->Flags & TIMER_FLAG_CANCELLED) != 0) {
+                handles.push_back(handle);
+            }
         }
         generation = g_mapGeneration;
     }
-    const std::thread::id me = std::this_thread::get_id();
     for (WORD handle : handles) {
         TimerFiring firing;
         {

@@ -167,9 +167,10 @@ Look LookAtSocket(SnmpRequestContext* context, SnmpTarget* target, const SnmpCal
 constexpr int kLastLookDatagrams = 64;
 
 // Waits for the answer to the datagram just sent, dispatching the thread's messages, for
-// target->timeout seconds measured by the timer service. The tick count bounds the wait as
-// well (one service tick later), so the wait ends even on a thread whose service ticks do
-// not come.
+// target->timeout seconds: until the timer service fires the wait's timer or the tick count
+// reaches the time-out, whichever comes first. The service looks at its timers only every
+// NMS_TIMER_TICK_MS, so a time-out between two of its ticks would otherwise wait for the
+// next one; and on a thread whose service ticks do not come, the tick count alone ends it.
 WaitEnd Wait(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback* callback,
              DWORD batchSize, LONG* result) {
     // A time-out of 0 would arm a timer that never fires: every attempt waits at least a
@@ -182,7 +183,7 @@ WaitEnd Wait(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback
     volatile LONG fired = 0;
     LONG timer = 0;
     const DWORD started = GetTickCount();
-    const DWORD limitMs = static_cast<DWORD>(interval) + NMS_TIMER_TICK_MS;
+    const DWORD limitMs = static_cast<DWORD>(interval);
     // Most answers come within the first look at the socket: the timer is armed only when
     // the wait goes on past it, for what is left of the attempt's time, so that an answered
     // exchange neither starts nor stops the timer service.
@@ -244,6 +245,10 @@ WaitEnd Wait(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback
         DWORD slice = sinceNotice >= kNoticeIntervalMs ? 0 : kNoticeIntervalMs - sinceNotice;
         if (slice > kSliceMs)
             slice = kSliceMs;
+        // Wakes at the time-out itself rather than up to a slice after it.
+        const DWORD waited = GetTickCount() - started;
+        if (waited < limitMs && slice > limitMs - waited)
+            slice = limitMs - waited;
         switch (LookAtSocket(context, target, callback, batchSize, slice, result)) {
             case Look::kAnswered:
                 return finish(WaitEnd::kAnswered);
@@ -261,9 +266,9 @@ WaitEnd Wait(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback
         // flood of them must not keep the caller from cancelling.
         if (GetTickCount() - lastNotice < kNoticeIntervalMs)
             continue;
+        // Sent even as the time runs out, so that a wait of a whole number of notice
+        // intervals gives each of them; the next pass ends the wait.
         lastNotice = GetTickCount();
-        if (timeIsUp())
-            return lastLook();
         Notify(callback, NMS_SNMP_NOTICE_WAITING, target, context, nullptr);
         if (context->request->requestId == 0) {
             *result = NMS_SNMP_ERR_CANCELLED;

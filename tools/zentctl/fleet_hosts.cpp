@@ -60,70 +60,90 @@ bool HostFitsRecord(const FleetHost& host, std::string& error) {
            Fits(host.community, sizeof info.szGetCommunity, "the community", error);
 }
 
-bool ReadHostList(std::istream& in, const std::string& source, std::vector<FleetHost>& hosts,
-                  std::string& error) {
-    std::string line;
-    std::size_t consumed = 0;
-    for (std::size_t number = 1;; ++number) {
-        const LineRead read = NextLine(in, line, consumed);
+HostListReader::Next HostListReader::Read(FleetHost& host, std::string& error) {
+    if (over_) {
+        error = error_;
+        return error_.empty() ? Next::kEnd : Next::kError;
+    }
+    const auto fail = [&](std::string why) {
+        over_ = true;
+        error_ = std::move(why);
+        error = error_;
+        return Next::kError;
+    };
+    for (;;) {
+        ++number_;
+        const LineRead read = NextLine(in_, line_, consumed_);
         if (read == LineRead::kEnd) {
-            break;
+            if (in_.bad()) {
+                return fail(source_ + ": read error");
+            }
+            over_ = true;
+            return Next::kEnd;
         }
         if (read == LineRead::kTooManyBytes) {
-            error = source + ": larger than " + std::to_string(kMaxHostListBytes) +
-                    " bytes (the most a host list may have)";
-            return false;
+            return fail(source_ + ": larger than " + std::to_string(kMaxHostListBytes) +
+                        " bytes (the most a host list may have)");
         }
         if (read == LineRead::kTooLong) {
-            error = source + ", line " + std::to_string(number) + ": longer than " +
-                    std::to_string(kMaxHostListLineBytes) +
-                    " bytes (the longest line a host list may have)";
-            return false;
+            return fail(source_ + ", line " + std::to_string(number_) + ": longer than " +
+                        std::to_string(kMaxHostListLineBytes) +
+                        " bytes (the longest line a host list may have)");
         }
-        if (number > kMaxHostListLines) {
-            error = source + ": more than " + std::to_string(kMaxHostListLines) +
-                    " lines (the most a host list may have)";
-            return false;
+        if (number_ > kMaxHostListLines) {
+            return fail(source_ + ": more than " + std::to_string(kMaxHostListLines) +
+                        " lines (the most a host list may have)");
         }
-        if (const auto hash = line.find('#'); hash != std::string::npos) {
-            line.resize(hash);
+        if (const auto hash = line_.find('#'); hash != std::string::npos) {
+            line_.resize(hash);
         }
-        std::istringstream columns(line);
-        std::vector<std::string> fields;
-        for (std::string field; columns >> field;) {
-            fields.push_back(field);
+        std::istringstream columns(line_);
+        std::string fields[3];
+        std::size_t count = 0;
+        for (std::string field; columns >> field; ++count) {
+            if (count < 3) {
+                fields[count] = std::move(field);
+            }
         }
-        if (fields.empty()) {
+        if (count == 0) {
             continue;
         }
-        const std::string where = source + ", line " + std::to_string(number) + ": ";
-        if (fields.size() > 3) {
-            error = where + "more than three columns (HOST [ADDRESS [COMMUNITY]])";
-            return false;
+        const std::string where = source_ + ", line " + std::to_string(number_) + ": ";
+        if (count > 3) {
+            return fail(where + "more than three columns (HOST [ADDRESS [COMMUNITY]])");
         }
-        FleetHost host;
-        host.name = fields[0];
-        host.address = fields.size() > 1 ? fields[1] : "";
-        host.community = fields.size() > 2 ? fields[2] : "";
+        if (line_.find('\0') != std::string::npos) {
+            return fail(where + "holds a NUL byte");
+        }
+        host.name = std::move(fields[0]);
+        host.address = std::move(fields[1]);
+        host.community = std::move(fields[2]);
         std::string why;
-        if (line.find('\0') != std::string::npos) {
-            error = where + "holds a NUL byte";
-            return false;
-        }
         if (!HostFitsRecord(host, why)) {
-            error = where + why;
-            return false;
+            return fail(where + why);
         }
-        hosts.push_back(std::move(host));
+        return Next::kHost;
     }
-    if (in.bad()) {
-        error = source + ": read error";
-        return false;
-    }
-    return true;
 }
 
-bool ReadHostListFile(const std::string& path, std::vector<FleetHost>& hosts, std::string& error) {
+bool ReadHostList(std::istream& in, const std::string& source, std::vector<FleetHost>& hosts,
+                  std::string& error) {
+    HostListReader reader(in, source);
+    for (;;) {
+        FleetHost host;
+        switch (reader.Read(host, error)) {
+            case HostListReader::Next::kHost:
+                hosts.push_back(std::move(host));
+                break;
+            case HostListReader::Next::kEnd:
+                return true;
+            case HostListReader::Next::kError:
+                return false;
+        }
+    }
+}
+
+bool OpenHostListFile(const std::string& path, std::ifstream& in, std::string& error) {
     // Looked at before it is opened: opening a FIFO would wait for a writer, and a device
     // such as /dev/zero never ends.
     const ZentHostEntry entry = ZentLookAtHostPath(path);
@@ -140,12 +160,17 @@ bool ReadHostListFile(const std::string& path, std::vector<FleetHost>& hosts, st
                 " bytes (the most a host list may have)";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
+    in.open(path, std::ios::binary);
     if (!in) {
         error = "cannot read the host list " + path;
         return false;
     }
-    return ReadHostList(in, path, hosts, error);
+    return true;
+}
+
+bool ReadHostListFile(const std::string& path, std::vector<FleetHost>& hosts, std::string& error) {
+    std::ifstream in;
+    return OpenHostListFile(path, in, error) && ReadHostList(in, path, hosts, error);
 }
 
 }  // namespace zentctl

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <fstream>
 #include <istream>
 #include <string>
 #include <vector>
@@ -30,6 +31,34 @@ inline constexpr std::size_t kMaxHostListLines = 100000;
 // stream without line ends or without end is never read further than that.
 bool ReadHostList(std::istream& in, const std::string& source, std::vector<FleetHost>& hosts,
                   std::string& error);
+
+// Reads a host list one host at a time, with the rules and limits of ReadHostList, so that
+// a long list is never held whole.
+class HostListReader {
+  public:
+    enum class Next { kHost, kEnd, kError };
+
+    // `in` must outlive the reader.
+    HostListReader(std::istream& in, std::string source) : in_(in), source_(std::move(source)) {}
+
+    // The next host of the list; at a bad line or a limit, kError with `error` set as
+    // ReadHostList sets it. After kEnd or kError, gives the same again.
+    Next Read(FleetHost& host, std::string& error);
+
+  private:
+    std::istream& in_;
+    const std::string source_;
+    std::string line_;
+    std::size_t consumed_ = 0;
+    std::size_t number_ = 0;
+    bool over_ = false;
+    std::string error_;
+};
+
+// Opens the host list file at host path `path` for reading: anything but a regular file (a
+// device, a FIFO, a directory) and a file larger than kMaxHostListBytes are refused without
+// reading them. On failure sets `error` and returns false.
+bool OpenHostListFile(const std::string& path, std::ifstream& in, std::string& error);
 
 // Reads the host list in the file at host path `path`. Anything but a regular file (a
 // device, a FIFO, a directory) and a file larger than kMaxHostListBytes are refused without

@@ -1,36 +1,74 @@
 #include "tools/zentctl/fleet_run.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <system_error>
 
 namespace zentctl {
 
-struct FleetRun::Shared {
-    Shared(std::vector<FleetHost> h, FleetProbe p)
-        : hosts(std::move(h)),
-          probe(std::move(p)),
-          states(hosts.size(), State::kWaiting),
-          results(hosts.size()) {}
+namespace {
 
-    const std::vector<FleetHost> hosts;
+struct Slot {
+    FleetHost host;
+    FleetRun::State state = FleetRun::State::kRunning;
+    FleetResult result;
+};
+
+}  // namespace
+
+struct FleetRun::Shared {
+    Shared(FleetSource s, FleetProbe p, std::size_t w, std::size_t k)
+        : source(std::move(s)), probe(std::move(p)), window(w), known(k) {}
+
+    FleetSource source;
     const FleetProbe probe;
+    const std::size_t window;
+    const std::size_t known;  // the number of hosts when given up front, else 0
 
     mutable std::mutex lock;
-    std::condition_variable changed;
-    std::vector<State> states;
-    std::vector<FleetResult> results;
+    std::condition_variable changed;  // a probe ended
+    std::condition_variable room;     // the window has room again, or the run is over
+    // The hosts from `base` to `next`, in input order: started, perhaps ended, not handed
+    // over. A deque, so that handing over the first one moves none of the others.
+    std::deque<Slot> slots;
+    std::size_t base = 0;
     std::size_t next = 0;
+    std::size_t mostHeld = 0;
+    bool ended = false;  // the source has no more
     bool stopped = false;
     FleetCounts counts;
 };
 
-FleetRun::FleetRun(std::vector<FleetHost> hosts, FleetProbe probe, std::size_t jobs)
-    : shared_(std::make_shared<Shared>(std::move(hosts), std::move(probe))) {
-    const std::size_t workers = std::min(jobs, shared_->hosts.size());
-    workers_.reserve(workers);
-    for (std::size_t i = 0; i < workers; ++i) {
+FleetRun::FleetRun(std::vector<FleetHost> hosts, FleetProbe probe, std::size_t jobs) {
+    const std::size_t count = hosts.size();
+    auto list = std::make_shared<std::vector<FleetHost>>(std::move(hosts));
+    FleetSource source = [list, at = std::size_t{0}](FleetHost& host) mutable {
+        if (at == list->size()) {
+            return false;
+        }
+        host = std::move((*list)[at++]);
+        return true;
+    };
+    shared_ = std::make_shared<Shared>(std::move(source), std::move(probe),
+                                       std::numeric_limits<std::size_t>::max(), count);
+    // No worker would find out that there is nothing to do.
+    shared_->ended = count == 0;
+    Start(std::min(jobs, count));
+}
+
+FleetRun::FleetRun(FleetSource source, FleetProbe probe, std::size_t jobs, std::size_t window)
+    : shared_(std::make_shared<Shared>(std::move(source), std::move(probe),
+                                       std::max(window, std::size_t{1}), 0)) {
+    Start(jobs);
+}
+
+void FleetRun::Start(std::size_t jobs) {
+    workers_.reserve(jobs);
+    for (std::size_t i = 0; i < jobs; ++i) {
         // Each worker holds the shared state, so that one left running after a stop never
         // reaches into a finished caller.
         try {
@@ -46,7 +84,14 @@ FleetRun::FleetRun(std::vector<FleetHost> hosts, FleetProbe probe, std::size_t j
 }
 
 FleetRun::~FleetRun() {
-    const bool over = Over();
+    bool over = false;
+    {
+        // Workers waiting for room would wait for a caller that is gone.
+        std::lock_guard<std::mutex> hold(shared_->lock);
+        over = (shared_->stopped || shared_->ended) && shared_->counts.running == 0;
+        shared_->stopped = true;
+    }
+    shared_->room.notify_all();
     for (std::thread& worker : workers_) {
         if (over) {
             worker.join();
@@ -59,19 +104,31 @@ FleetRun::~FleetRun() {
 void FleetRun::Work(const std::shared_ptr<Shared>& shared) {
     for (;;) {
         std::size_t index = 0;
+        FleetHost host;
         {
-            std::lock_guard<std::mutex> hold(shared->lock);
-            if (shared->stopped || shared->next == shared->hosts.size()) {
+            std::unique_lock<std::mutex> hold(shared->lock);
+            shared->room.wait(hold, [&] {
+                return shared->stopped || shared->ended ||
+                       shared->next - shared->base < shared->window;
+            });
+            if (shared->stopped || shared->ended) {
+                return;
+            }
+            if (!shared->source(host)) {
+                shared->ended = true;
+                hold.unlock();
+                shared->room.notify_all();
                 return;
             }
             index = shared->next++;
-            shared->states[index] = State::kRunning;
+            shared->slots.push_back({host, State::kRunning, {}});
+            shared->mostHeld = std::max(shared->mostHeld, shared->next - shared->base);
             ++shared->counts.running;
         }
         FleetResult result;
         const auto start = std::chrono::steady_clock::now();
         try {
-            result = shared->probe(shared->hosts[index], index);
+            result = shared->probe(host, index);
         } catch (const std::exception& e) {
             result = {2, std::string("the probe failed: ") + e.what(), 0};
         } catch (...) {
@@ -82,13 +139,14 @@ void FleetRun::Work(const std::shared_ptr<Shared>& shared) {
                                .count();
         {
             std::lock_guard<std::mutex> hold(shared->lock);
-            shared->results[index] = std::move(result);
-            shared->states[index] = State::kDone;
             FleetCounts& c = shared->counts;
             --c.running;
             ++c.done;
-            const std::int32_t answer = shared->results[index].answer;
-            ++(answer == 0 ? c.yes : answer == 1 ? c.no : c.error);
+            ++(result.answer == 0 ? c.yes : result.answer == 1 ? c.no : c.error);
+            // A slot is handed over only once done, so this one is still held.
+            Slot& slot = shared->slots[index - shared->base];
+            slot.result = std::move(result);
+            slot.state = State::kDone;
         }
         shared->changed.notify_all();
     }
@@ -101,13 +159,16 @@ void FleetRun::WaitForChange(std::chrono::milliseconds wait) {
 }
 
 void FleetRun::Stop() {
-    std::lock_guard<std::mutex> hold(shared_->lock);
-    shared_->stopped = true;
+    {
+        std::lock_guard<std::mutex> hold(shared_->lock);
+        shared_->stopped = true;
+    }
+    shared_->room.notify_all();
 }
 
 bool FleetRun::Over() const {
     std::lock_guard<std::mutex> hold(shared_->lock);
-    const bool noneToStart = shared_->stopped || shared_->next == shared_->hosts.size();
+    const bool noneToStart = shared_->stopped || shared_->ended;
     return noneToStart && shared_->counts.running == 0;
 }
 
@@ -118,24 +179,69 @@ FleetCounts FleetRun::Counts() const {
 
 FleetRun::State FleetRun::StateOf(std::size_t index) const {
     std::lock_guard<std::mutex> hold(shared_->lock);
-    return shared_->states[index];
+    if (index < shared_->base) {
+        return State::kDone;
+    }
+    if (index >= shared_->next) {
+        return State::kWaiting;
+    }
+    return shared_->slots[index - shared_->base].state;
 }
 
 FleetResult FleetRun::ResultOf(std::size_t index) const {
     std::lock_guard<std::mutex> hold(shared_->lock);
-    return shared_->results[index];
+    return shared_->slots[index - shared_->base].result;
 }
 
-FleetResult FleetRun::TakeResult(std::size_t index) {
-    std::lock_guard<std::mutex> hold(shared_->lock);
-    FleetResult& kept = shared_->results[index];
-    FleetResult taken{kept.answer, std::move(kept.reason), kept.elapsedUs};
-    kept.reason = std::string();
+std::optional<FleetFinished> FleetRun::TakeNext() {
+    std::optional<FleetFinished> taken;
+    {
+        std::lock_guard<std::mutex> hold(shared_->lock);
+        if (shared_->slots.empty() || shared_->slots.front().state != State::kDone) {
+            return taken;
+        }
+        Slot& first = shared_->slots.front();
+        taken = FleetFinished{std::move(first.host), std::move(first.result)};
+        shared_->slots.pop_front();
+        ++shared_->base;
+    }
+    shared_->room.notify_one();
     return taken;
 }
 
+std::vector<FleetHeld> FleetRun::Held() const {
+    std::lock_guard<std::mutex> hold(shared_->lock);
+    std::vector<FleetHeld> held;
+    held.reserve(shared_->slots.size());
+    for (const Slot& slot : shared_->slots) {
+        held.push_back({slot.host, slot.state == State::kDone
+                                       ? std::optional<FleetResult>(slot.result)
+                                       : std::nullopt});
+    }
+    return held;
+}
+
+std::optional<FleetHost> FleetRun::SkipNext() {
+    std::lock_guard<std::mutex> hold(shared_->lock);
+    if (!shared_->stopped || shared_->ended) {
+        return std::nullopt;
+    }
+    FleetHost host;
+    if (!shared_->source(host)) {
+        shared_->ended = true;
+        return std::nullopt;
+    }
+    return host;
+}
+
 std::size_t FleetRun::Size() const {
-    return shared_->hosts.size();
+    std::lock_guard<std::mutex> hold(shared_->lock);
+    return std::max(shared_->known, shared_->next);
+}
+
+std::size_t FleetRun::MostHeld() const {
+    std::lock_guard<std::mutex> hold(shared_->lock);
+    return shared_->mostHeld;
 }
 
 }  // namespace zentctl

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,10 @@ struct FleetResult {
 // calls; must not throw (what escapes is taken as an error of that host).
 using FleetProbe = std::function<FleetResult(const FleetHost& host, std::size_t index)>;
 
+// Gives the run's hosts in order, one per call: false when there are no more. Called with
+// the run's lock held, from one thread at a time; must not throw.
+using FleetSource = std::function<bool(FleetHost& host)>;
+
 struct FleetCounts {
     std::size_t done = 0;
     std::size_t yes = 0;
@@ -34,12 +39,30 @@ struct FleetCounts {
     std::size_t running = 0;
 };
 
+// A host whose probe has ended, handed over in input order.
+struct FleetFinished {
+    FleetHost host;
+    FleetResult result;
+};
+
+// A host the run holds: its result when its probe has ended.
+struct FleetHeld {
+    FleetHost host;
+    std::optional<FleetResult> result;
+};
+
 class FleetRun {
   public:
     enum class State { kWaiting, kRunning, kDone };
 
-    // Starts min(jobs, hosts) workers at once; they take the hosts in order.
+    // Starts min(jobs, hosts) workers at once; they take the hosts in order. Every host and
+    // result is kept until the run ends (see StateOf and ResultOf).
     FleetRun(std::vector<FleetHost> hosts, FleetProbe probe, std::size_t jobs);
+    // Starts `jobs` workers that take their hosts from `source` as they need them. At most
+    // `window` hosts are held at once, from the first not yet taken by TakeNext on: a slow
+    // host holds back that many behind it and no more, so that the memory of a run does not
+    // grow with its hosts. REQUIRES: window >= jobs >= 1.
+    FleetRun(FleetSource source, FleetProbe probe, std::size_t jobs, std::size_t window);
     // Waits for the workers when every probe has ended; a run that was stopped with probes
     // still running lets them go on alone (they share nothing with the caller any more).
     ~FleetRun();
@@ -55,17 +78,25 @@ class FleetRun {
     bool Over() const;
 
     FleetCounts Counts() const;
+    // REQUIRES: `index` not handed over by TakeNext.
     State StateOf(std::size_t index) const;
     // REQUIRES: StateOf(index) == State::kDone.
     FleetResult ResultOf(std::size_t index) const;
-    // As ResultOf, but hands the reason over instead of copying it: a caller that writes each
-    // result once keeps only the answers, not every host's text, for the rest of the run.
-    // REQUIRES: StateOf(index) == State::kDone.
-    FleetResult TakeResult(std::size_t index);
+    // The next host in input order, once its probe has ended: handed over and forgotten.
+    std::optional<FleetFinished> TakeNext();
+    // The hosts taken from the source and not yet handed over by TakeNext, in input order.
+    std::vector<FleetHeld> Held() const;
+    // After Stop: the next host the source has, which will never be probed; nothing when
+    // the source has no more.
+    std::optional<FleetHost> SkipNext();
+    // The hosts taken from the source so far (all of them, for a run given its hosts).
     std::size_t Size() const;
+    // The most hosts held at once so far.
+    std::size_t MostHeld() const;
 
   private:
     struct Shared;
+    void Start(std::size_t jobs);
     static void Work(const std::shared_ptr<Shared>& shared);
 
     std::shared_ptr<Shared> shared_;

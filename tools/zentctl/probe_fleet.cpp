@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,8 @@ namespace {
 constexpr unsigned long kDescriptorsPerProbe = 2;
 constexpr unsigned long kDescriptorsReserved = 64;
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
+// Hosts held per worker: the one it probes, and ones ended behind a slower host before.
+constexpr std::size_t kWindowPerJob = 4;
 
 // A whole decimal number within [min, max]; nothing else is accepted.
 bool ParseWhole(const std::string& text, long min, long max, long& value) {
@@ -56,7 +62,16 @@ bool ReadWholeOption(const CommandLine& line, const char* name, long min, long m
 namespace {
 
 struct FleetPlan {
-    std::vector<FleetHost> hosts;
+    // The hosts named on the command line, then the host lists (a path, or "-" for standard
+    // input) in the order given. The lists are read twice: once to check them whole before
+    // any host is asked, and again as the probes need their hosts, so that a long list is
+    // never held.
+    std::vector<FleetHost> arguments;
+    std::vector<std::string> lists;
+    std::string input;  // standard input, when a list: it can be read once only
+    std::string community;
+    std::string address;  // --address, for the only host
+    std::size_t total = 0;
     std::string setCommunity;
     KitDecision kit = KitDecision::kNone;
     ProbeSettings settings{0, 0};
@@ -64,10 +79,99 @@ struct FleetPlan {
     FleetFormat format = FleetFormat::kText;
 };
 
+// Standard input as a list reads it: its limits are kept by reading no more than one byte
+// past the largest list.
+std::string ReadStandardInput() {
+    std::string text;
+    std::streambuf* buffer = std::cin.rdbuf();
+    char chunk[65536];
+    while (text.size() <= kMaxHostListBytes) {
+        const std::streamsize got =
+            buffer->sgetn(chunk, static_cast<std::streamsize>(
+                                     std::min(sizeof chunk, kMaxHostListBytes + 1 - text.size())));
+        if (got <= 0) {
+            break;
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+// The plan's hosts in order, each with the community and address the command line gives
+// it; reads each list as it goes.
+class HostStream {
+  public:
+    explicit HostStream(const FleetPlan& plan) : plan_(plan) {}
+
+    // The next host; false at the end or at a list that fails (see Error).
+    bool Next(FleetHost& host) {
+        if (!Raw(host)) {
+            return false;
+        }
+        if (host.community.empty()) {
+            host.community = plan_.community;
+        }
+        if (!plan_.address.empty() && plan_.total == 1 && host.address.empty()) {
+            host.address = plan_.address;
+        }
+        return true;
+    }
+
+    const std::string& Error() const { return error_; }
+
+  private:
+    bool Raw(FleetHost& host) {
+        if (argument_ < plan_.arguments.size()) {
+            host = plan_.arguments[argument_++];
+            return true;
+        }
+        for (;;) {
+            if (!reader_) {
+                if (list_ == plan_.lists.size() || !error_.empty() || !Open(plan_.lists[list_])) {
+                    return false;
+                }
+            }
+            switch (reader_->Read(host, error_)) {
+                case HostListReader::Next::kHost:
+                    return true;
+                case HostListReader::Next::kError:
+                    return false;
+                case HostListReader::Next::kEnd:
+                    reader_.reset();
+                    ++list_;
+                    break;
+            }
+        }
+    }
+
+    bool Open(const std::string& list) {
+        if (list == "-") {
+            stream_ = std::make_unique<std::istringstream>(plan_.input);
+            reader_ = std::make_unique<HostListReader>(*stream_, "standard input");
+            return true;
+        }
+        auto file = std::make_unique<std::ifstream>();
+        if (!OpenHostListFile(list, *file, error_)) {
+            return false;
+        }
+        stream_ = std::move(file);
+        reader_ = std::make_unique<HostListReader>(*stream_, list);
+        return true;
+    }
+
+    const FleetPlan& plan_;
+    std::size_t argument_ = 0;
+    std::size_t list_ = 0;
+    std::unique_ptr<std::istream> stream_;
+    std::unique_ptr<HostListReader> reader_;
+    std::string error_;
+};
+
 // The hosts from the arguments, then from each --hosts list in turn, or from standard input
-// when neither names one and standard input is not a terminal.
-bool CollectHosts(const CommandLine& line, std::vector<FleetHost>& hosts) {
-    const std::string community = Option(line, "--community", "public");
+// when neither names one and standard input is not a terminal. Checks every host as the run
+// will see it and counts them, keeping none.
+bool CollectHosts(const CommandLine& line, FleetPlan& plan) {
+    plan.community = Option(line, "--community", "public");
     for (std::size_t i = 1; i < line.arguments.size(); ++i) {
         FleetHost host{line.arguments[i], "", ""};
         std::string why;
@@ -75,32 +179,42 @@ bool CollectHosts(const CommandLine& line, std::vector<FleetHost>& hosts) {
             Complain("HOST " + host.name.substr(0, 60) + ": " + why);
             return false;
         }
-        hosts.push_back(host);
+        plan.arguments.push_back(host);
     }
     // Every --hosts list in the order given; standard input can be named once only.
-    std::vector<std::string> lists;
     for (const auto& [name, value] : line.optionList) {
         if (name == "--hosts") {
-            lists.push_back(value);
+            plan.lists.push_back(value);
         }
     }
-    if (std::count(lists.begin(), lists.end(), "-") > 1) {
+    if (std::count(plan.lists.begin(), plan.lists.end(), "-") > 1) {
         Complain("--hosts -: standard input can be read only once");
         return false;
     }
-    if (lists.empty() && hosts.empty() && !ZentIsTerminal(ZENT_STDIN)) {
-        lists.push_back("-");
+    if (plan.lists.empty() && plan.arguments.empty() && !ZentIsTerminal(ZENT_STDIN)) {
+        plan.lists.push_back("-");
     }
-    for (const std::string& list : lists) {
-        std::string error;
-        const bool read = list == "-" ? ReadHostList(std::cin, "standard input", hosts, error)
-                                      : ReadHostListFile(list, hosts, error);
-        if (!read) {
-            Complain(error);
-            return false;
+    if (std::count(plan.lists.begin(), plan.lists.end(), "-") != 0) {
+        plan.input = ReadStandardInput();
+    }
+    // The first pass: every host counted and checked, the first one kept for --address.
+    HostStream check(plan);
+    FleetHost first;
+    std::string unfit;
+    for (FleetHost host; check.Next(host);) {
+        std::string why;
+        if (unfit.empty() && !HostFitsRecord(host, why)) {
+            unfit = "host " + host.name + ": " + why;
+        }
+        if (plan.total++ == 0) {
+            first = host;
         }
     }
-    if (hosts.empty()) {
+    if (!check.Error().empty()) {
+        Complain(check.Error());
+        return false;
+    }
+    if (plan.total == 0) {
         Complain(
             "probe needs a plug-in and a host: zentctl probe PLUGIN HOST..., or hosts from "
             "--hosts FILE or standard input");
@@ -109,25 +223,22 @@ bool CollectHosts(const CommandLine& line, std::vector<FleetHost>& hosts) {
     const auto address = line.options.find("--address");
     if (address != line.options.end()) {
         // One address for several servers would send every probe to the same agent.
-        if (hosts.size() != 1) {
+        if (plan.total != 1) {
             Complain(
                 "--address names the address of one host; give addresses of several in "
                 "the second column of a host list");
             return false;
         }
-        if (hosts[0].address.empty()) {
-            hosts[0].address = address->second;
-        }
-    }
-    for (FleetHost& host : hosts) {
-        if (host.community.empty()) {
-            host.community = community;
+        plan.address = address->second;
+        if (first.address.empty()) {
+            first.address = plan.address;
         }
         std::string why;
-        if (!HostFitsRecord(host, why)) {
-            Complain("host " + host.name + ": " + why);
-            return false;
-        }
+        unfit = HostFitsRecord(first, why) ? "" : "host " + first.name + ": " + why;
+    }
+    if (!unfit.empty()) {
+        Complain(unfit);
+        return false;
     }
     return true;
 }
@@ -162,8 +273,7 @@ bool MakePlan(const CommandLine& line, FleetPlan& plan) {
     }
     plan.setCommunity = setCommunity;
     return ReadProbeSettings(line, plan.settings) &&
-           ReadWholeOption(line, "--jobs", 1, kMaxJobs, plan.jobs) &&
-           CollectHosts(line, plan.hosts);
+           ReadWholeOption(line, "--jobs", 1, kMaxJobs, plan.jobs) && CollectHosts(line, plan);
 }
 
 // What each worker runs for a host (see AskPlugin).
@@ -214,34 +324,44 @@ class FleetReporter {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     }
 
+    // True when a record held an answer outside 0, 1 and 2.
+    bool Misbehaved() const { return misbehaved_; }
+
     // Writes the records that are next in input order and redraws the progress line.
     void Update() {
         std::string records;
-        for (; next_ < run_.Size() && run_.StateOf(next_) == FleetRun::State::kDone; ++next_) {
-            records += FleetRecord(plan_.format, plan_.hosts[next_], run_.TakeResult(next_));
+        while (std::optional<FleetFinished> finished = run_.TakeNext()) {
+            records += Record(finished->host, finished->result);
         }
         Write(records);
         if (progress_) {
-            std::cerr << "\r" << FleetProgress(run_.Counts(), run_.Size(), Seconds()) << "\x1b[K"
+            std::cerr << "\r" << FleetProgress(run_.Counts(), plan_.total, Seconds()) << "\x1b[K"
                       << std::flush;
         }
     }
 
-    // After a stop: writes every record there is, in input order, and returns the hosts
-    // that have none.
-    std::vector<std::size_t> Flush() {
+    // After a stop: writes every record there is, in input order, and says which hosts
+    // have none.
+    std::string Flush() {
         std::string records;
-        std::vector<std::size_t> missing;
-        for (; next_ < run_.Size(); ++next_) {
-            if (run_.StateOf(next_) == FleetRun::State::kDone) {
-                records += FleetRecord(plan_.format, plan_.hosts[next_], run_.TakeResult(next_));
-            } else {
-                missing.push_back(next_);
+        std::vector<std::string> missing;
+        for (const FleetHeld& held : run_.Held()) {
+            if (held.result) {
+                records += Record(held.host, *held.result);
+            } else if (missing.size() < kNamesShown) {
+                missing.push_back(held.host.name);
             }
+        }
+        while (missing.size() < kNamesShown) {
+            const std::optional<FleetHost> skipped = run_.SkipNext();
+            if (!skipped) {
+                break;
+            }
+            missing.push_back(skipped->name);
         }
         Write(records);
         ClearProgress();
-        return missing;
+        return NotProbed(missing, run_.Counts().running);
     }
 
     void ClearProgress() {
@@ -251,6 +371,15 @@ class FleetReporter {
     }
 
   private:
+    static constexpr std::size_t kNamesShown = 20;
+
+    std::string Record(const FleetHost& host, const FleetResult& result) {
+        ++written_;
+        misbehaved_ = misbehaved_ || (result.answer != ZENT_YES && result.answer != ZENT_NO &&
+                                      result.answer != ZENT_ERROR);
+        return FleetRecord(plan_.format, host, result);
+    }
+
     void Write(const std::string& records) {
         if (records.empty()) {
             return;
@@ -261,32 +390,33 @@ class FleetReporter {
         std::cout << records << std::flush;
     }
 
+    // `names`: the first of the hosts without a record.
+    std::string NotProbed(const std::vector<std::string>& names, std::size_t running) const {
+        const std::size_t missing = plan_.total - written_;
+        std::string text = "interrupted: " + std::to_string(missing) + " of " +
+                           std::to_string(plan_.total) + " hosts not probed";
+        if (running != 0) {
+            text += " (" + std::to_string(running) + " abandoned while running)";
+        }
+        if (missing != 0) {
+            text += ":";
+        }
+        for (const std::string& name : names) {
+            text += " " + name;
+        }
+        if (missing > names.size()) {
+            text += " and " + std::to_string(missing - names.size()) + " more";
+        }
+        return text;
+    }
+
     const FleetPlan& plan_;
     FleetRun& run_;
     const bool progress_;
     const std::chrono::steady_clock::time_point start_;
-    std::size_t next_ = 0;
+    std::size_t written_ = 0;
+    bool misbehaved_ = false;
 };
-
-std::string NotProbed(const FleetPlan& plan, const std::vector<std::size_t>& missing,
-                      std::size_t running) {
-    constexpr std::size_t kNamesShown = 20;
-    std::string text = "interrupted: " + std::to_string(missing.size()) + " of " +
-                       std::to_string(plan.hosts.size()) + " hosts not probed";
-    if (running != 0) {
-        text += " (" + std::to_string(running) + " abandoned while running)";
-    }
-    if (!missing.empty()) {
-        text += ":";
-    }
-    for (std::size_t i = 0; i < missing.size() && i < kNamesShown; ++i) {
-        text += " " + plan.hosts[missing[i]].name;
-    }
-    if (missing.size() > kNamesShown) {
-        text += " and " + std::to_string(missing.size() - kNamesShown) + " more";
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -319,25 +449,31 @@ int RunFleetProbe(const CommandLine& line) {
         return EXIT_BAD_PLUGIN;
     }
     ZentCatchStopRequests();
-    const std::size_t total = plan.hosts.size();
-    const long jobs = JobsWithinDescriptors(std::min<long>(plan.jobs, static_cast<long>(total)));
+    const long jobs =
+        JobsWithinDescriptors(std::min<long>(plan.jobs, static_cast<long>(plan.total)));
+    // Enough look-ahead that a slow host holds up no worker while the ones behind it end;
+    // bounded, so that the memory of a run does not grow with its hosts.
+    const std::size_t window = static_cast<std::size_t>(jobs) * kWindowPerJob;
 
     FleetCounts counts;
     bool misbehaved = false;
     double seconds = 0;
+    std::string listError;
     {
-        FleetRun run(plan.hosts, MakeProbe(plan, export_), static_cast<std::size_t>(jobs));
+        HostStream hosts(plan);
+        FleetRun run([&hosts](FleetHost& host) { return hosts.Next(host); },
+                     MakeProbe(plan, export_), static_cast<std::size_t>(jobs), window);
         FleetReporter reporter(plan, run);
         while (!run.Over()) {
             run.WaitForChange(kPollInterval);
             if (ZentStopRequested() != 0) {
                 run.Stop();
-                const std::vector<std::size_t> missing = reporter.Flush();
+                const std::string notProbed = reporter.Flush();
                 counts = run.Counts();
                 if (plan.format == FleetFormat::kText) {
                     std::cerr << FleetSummary(counts, reporter.Seconds()) << "\n";
                 }
-                Complain(NotProbed(plan, missing, counts.running));
+                Complain(notProbed);
                 std::cout.flush();
                 std::cerr.flush();
                 // Probes still running may wait many seconds for a silent agent: they are
@@ -346,14 +482,12 @@ int RunFleetProbe(const CommandLine& line) {
             }
             reporter.Update();
         }
-        reporter.Flush();
+        reporter.Update();
+        reporter.ClearProgress();
         counts = run.Counts();
         seconds = reporter.Seconds();
-        for (std::size_t i = 0; i < total; ++i) {
-            const std::int32_t answer = run.ResultOf(i).answer;
-            misbehaved =
-                misbehaved || (answer != ZENT_YES && answer != ZENT_NO && answer != ZENT_ERROR);
-        }
+        misbehaved = reporter.Misbehaved();
+        listError = hosts.Error();
     }
     FreeLibrary(module);
     if (plan.format == FleetFormat::kText) {
@@ -362,6 +496,11 @@ int RunFleetProbe(const CommandLine& line) {
     if (misbehaved) {
         Complain("the plug-in answered outside 0, 1 and 2");
         return EXIT_BAD_PLUGIN;
+    }
+    if (!listError.empty() || counts.done != plan.total) {
+        // A list changed between its check and the run.
+        Complain(listError.empty() ? "the host lists changed while they were probed" : listError);
+        return EXIT_USAGE;
     }
     return counts.error != 0 ? EXIT_PROBE_ERROR : EXIT_OK;
 }

@@ -308,6 +308,42 @@ TEST_F(EngineResponderTest, ATimeOutOfZeroWaitsOneSecond) {
     nms_snmp_free_pdu(request);
 }
 
+// The timer service looks at its timers every NMS_TIMER_TICK_MS: a time-out that falls
+// between two of its ticks still ends the wait when it is reached. The clock is driven by
+// hand: past the service's first ticks to a millisecond before the time-out, then onto it.
+TEST_F(EngineResponderTest, AWaitEndsAtItsTimeOutBetweenTwoServiceTicks) {
+    SERVE(([](const BerPacket&, int) { return Actions{}; }));
+    Target t(kResponderAddress, "public", 2, 0);
+    SnmpPdu* request = MakeRequest(SNMP_PDU_GET, {"1.3.6.1.2.1.1.5.0"});
+    Recorder rec;
+    ZentFreezeTickCount(1000000);
+    std::atomic<bool> ended{false};
+    bool neededAnotherTick = false;
+    std::thread clock([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ZentAdvanceTickCount(2000 - 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ZentAdvanceTickCount(1);
+        const auto bound = Clock::now() + std::chrono::seconds(10);
+        while (!ended && Clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!ended) {
+            // Lets a wait that holds out for the next service tick end, so that the test
+            // reports instead of hanging.
+            neededAnotherTick = true;
+            ZentAdvanceTickCount(NMS_TIMER_TICK_MS + 1);
+        }
+    });
+    const LONG result = nms_snmp_request(&endpoint_, &t.target, request, &rec.callback);
+    ended = true;
+    clock.join();
+    ZentThawTickCount();
+    EXPECT_EQ(result, NMS_SNMP_ERR_NO_ANSWER);
+    EXPECT_FALSE(neededAnotherTick);
+    EXPECT_EQ(responder_.RequestCount(), 1);
+    nms_snmp_free_pdu(request);
+}
+
 TEST_F(EngineResponderTest, AGetWithoutVariablesIsOneEmptyDatagramWithAnEmptyAnswer) {
     SERVE(([](const BerPacket& request, int) { return Answer(request); }));
     Target t(kResponderAddress, "public", 2, 0);

@@ -4,7 +4,9 @@
 // ThreadSanitizer (the "concurrency" label).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -218,6 +220,143 @@ TEST_F(ConcurrentProbeTest, AStoppedRunStartsNothingMore) {
     }
     EXPECT_EQ(waiting + counts.done, hosts.size());
     EXPECT_GE(waiting, 4u);
+}
+
+// A run without hosts is over at once, whichever form it takes.
+TEST(FleetRunTest, ARunWithoutHostsIsOverAtOnce) {
+    const zentctl::FleetProbe probe = [](const zentctl::FleetHost&, std::size_t) {
+        return zentctl::FleetResult{0, "", 0};
+    };
+    zentctl::FleetRun given({}, probe, 4);
+    zentctl::FleetRun streamed([](zentctl::FleetHost&) { return false; }, probe, 4, 8);
+    for (zentctl::FleetRun* run : {&given, &streamed}) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!run->Over() && std::chrono::steady_clock::now() < deadline) {
+            run->WaitForChange(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(run->Over());
+        EXPECT_EQ(run->Size(), 0u);
+        EXPECT_EQ(run->Counts().done, 0u);
+        EXPECT_FALSE(run->TakeNext());
+    }
+}
+
+// A source over `hosts` that counts what it gave (read by the test while workers run).
+struct CountingSource {
+    std::vector<zentctl::FleetHost> hosts;
+    std::atomic<std::size_t> given{0};
+
+    zentctl::FleetSource Source() {
+        return [this](zentctl::FleetHost& host) {
+            if (given == hosts.size()) {
+                return false;
+            }
+            host = hosts[given++];
+            return true;
+        };
+    }
+};
+
+zentctl::FleetResult ProbeTessa(const zentctl::FleetHost& host, std::size_t) {
+    const ProbeOutcome o = DecideTessa({host.name, host.address, host.community});
+    return zentctl::FleetResult{o.answer, o.reason, 0};
+}
+
+// Hosts taken from a source: handed over in input order, each with its own answer, while
+// a silent host at the front holds back no more than the window of hosts behind it.
+TEST_F(ConcurrentProbeTest, AStreamedRunHandsOverInOrderWithinItsWindow) {
+    CountingSource source;
+    std::vector<ProbeOutcome> alone;
+    const auto add = [&](const Server& server) {
+        source.hosts.push_back({server.name, server.address, server.community});
+        alone.push_back(DecideTessa(server));
+    };
+    add({kSilent, "", "public"});
+    for (int round = 0; round < 4; ++round) {
+        for (const Server& server : Servers()) {
+            if (server.name != kSilent) {
+                add(server);
+            }
+        }
+    }
+    struct Case {
+        std::size_t jobs;
+        std::size_t window;
+    } cases[] = {{3, 6}, {4, 4}, {2, source.hosts.size() + 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.jobs) + " jobs, window " + std::to_string(c.window));
+        source.given = 0;
+        zentctl::FleetRun run(source.Source(), &ProbeTessa, c.jobs, c.window);
+        std::vector<zentctl::FleetFinished> finished;
+        const auto takeAll = [&] {
+            while (std::optional<zentctl::FleetFinished> next = run.TakeNext()) {
+                finished.push_back(std::move(*next));
+            }
+        };
+        while (!run.Over()) {
+            run.WaitForChange(std::chrono::milliseconds(50));
+            takeAll();
+            // Nothing is read ahead of the window, whatever the silent host holds up.
+            EXPECT_LE(source.given.load(), finished.size() + c.window);
+        }
+        takeAll();
+        ASSERT_EQ(finished.size(), source.hosts.size());
+        for (std::size_t i = 0; i < finished.size(); ++i) {
+            EXPECT_EQ(finished[i].host.name, source.hosts[i].name) << i;
+            EXPECT_EQ(finished[i].host.community, source.hosts[i].community) << i;
+            EXPECT_EQ(finished[i].result.answer, alone[i].answer) << source.hosts[i].community;
+            EXPECT_EQ(finished[i].result.reason, alone[i].reason) << source.hosts[i].community;
+        }
+        EXPECT_EQ(finished.front().result.answer, ZENT_ERROR);
+        // The silent host takes a second or more, the others milliseconds: behind it the
+        // workers fill the window, and stop there.
+        const std::size_t bound = std::min(c.window, source.hosts.size());
+        EXPECT_EQ(run.MostHeld(), bound);
+        EXPECT_EQ(run.Size(), source.hosts.size());
+        const zentctl::FleetCounts counts = run.Counts();
+        EXPECT_EQ(counts.done, source.hosts.size());
+        EXPECT_EQ(counts.running, 0u);
+        EXPECT_TRUE(run.Held().empty());
+    }
+}
+
+// Stopped while silent hosts run: nothing more is read to be probed; the held hosts are
+// there in order, the ended ones with their results, and the rest of the source is handed
+// out unprobed.
+TEST_F(ConcurrentProbeTest, AStoppedStreamedRunGivesTheRestUnprobed) {
+    CountingSource source;
+    source.hosts = {{kSim, "", "tessa-yes"},    {kSilent, "", "public"}, {kSim, "", "tessa-forty"},
+                    {kSilent, "", "public"},    {"after", kSim, "x"},    {"later", kSim, "x"},
+                    {"last", kSilent, "public"}};
+    zentctl::FleetRun run(source.Source(), &ProbeTessa, 2, 8);
+    // Until both workers hold a silent host.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (source.given.load() < 4 && std::chrono::steady_clock::now() < deadline) {
+        run.WaitForChange(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(source.given.load(), 4u);
+    EXPECT_FALSE(run.SkipNext());  // a running run gives nothing away
+    run.Stop();
+    const std::vector<zentctl::FleetHeld> held = run.Held();
+    ASSERT_EQ(held.size(), 4u);
+    ASSERT_TRUE(held[0].result);
+    EXPECT_EQ(held[0].result->answer, ZENT_YES);
+    ASSERT_TRUE(held[2].result);
+    EXPECT_EQ(held[2].result->answer, ZENT_NO);
+    EXPECT_FALSE(held[1].result);
+    EXPECT_FALSE(held[3].result);
+    std::vector<std::string> rest;
+    while (std::optional<zentctl::FleetHost> host = run.SkipNext()) {
+        rest.push_back(host->name);
+    }
+    EXPECT_EQ(rest, (std::vector<std::string>{"after", "later", "last"}));
+    while (!run.Over()) {
+        run.WaitForChange(std::chrono::milliseconds(50));
+    }
+    const zentctl::FleetCounts counts = run.Counts();
+    EXPECT_EQ(counts.done, 4u);
+    EXPECT_EQ(counts.error, 2u);
+    EXPECT_EQ(run.Size(), 4u);
 }
 
 }  // namespace

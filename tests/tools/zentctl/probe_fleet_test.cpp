@@ -302,6 +302,64 @@ TEST_F(ProbeFleetTest, HostListsAreReadWithinTheirLimits) {
     EXPECT_TRUE(Contains(edge.out, "127.0.0.50: no (")) << edge.out;
 }
 
+// Every list is checked whole before any host is asked: a bad line far down the last list,
+// or a community that does not fit, stops the run with nothing probed, from a file as from
+// standard input.
+TEST_F(ProbeFleetTest, ListsAreCheckedWholeBeforeAnyHostIsAsked) {
+    std::string many;
+    for (int n = 0; n < 300; ++n) {
+        many += "h" + std::to_string(n) + " 127.0.0.50 tessa-yes\n";
+    }
+    const std::string good = WriteList(many, "good.txt");
+    const std::string bad = WriteList(many + "bad 1 2 3\n", "bad.txt");
+    const std::string longCommunity(300, 'c');
+    struct Case {
+        const char* what;
+        std::string input;
+        std::string options;
+        std::string message;
+    } cases[] = {
+        {"a bad line in the second list", "", "--hosts " + good + " --hosts " + bad,
+         "bad.txt, line 301: more than three columns"},
+        {"a bad line on standard input", "cat " + bad, "--hosts " + good + " --hosts -",
+         "standard input, line 301: more than three columns"},
+        {"a community too long for a host without one", "",
+         "--hosts " + WriteList(many + "last 127.0.0.50\n", "last.txt") + " --community " +
+             longCommunity,
+         "host last: the community is too long for the record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildResult r = RunShell(c.input, c.options);
+        EXPECT_EQ(r.exitCode, kUsage) << r.err;
+        EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    // The same lists without the bad line: every host, in order, from both sources.
+    const ChildResult r = RunShell("cat " + good, "--json --jobs 7 --hosts " + good + " --hosts -");
+    EXPECT_EQ(r.exitCode, kOk) << r.err;
+    const std::vector<std::string> lines = zentctl_test::Lines(r.out);
+    ASSERT_EQ(lines.size(), 600u);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        ASSERT_TRUE(Contains(lines[n], "{\"host\":\"h" + std::to_string(n % 300) + "\","))
+            << n << ": " << lines[n];
+    }
+}
+
+// A list of one host takes --address for it, and the address is checked against the record.
+TEST_F(ProbeFleetTest, AddressForTheOneHostOfAList) {
+    const std::string one = WriteList("# one\nnamed\n", "one.txt");
+    const ChildResult r = Run(
+        {"probe", tessa_, "--hosts", one, "--address", "127.0.0.50", "--community", "tessa-yes"});
+    EXPECT_EQ(r.exitCode, kOk) << r.err;
+    EXPECT_TRUE(Contains(r.out, "named: yes (")) << r.out;
+    ExpectRefused(Run({"probe", tessa_, "--hosts", one, "--address", "127.000.000.0050"}), kUsage,
+                  "host named: the address is too long for the record");
+    ExpectRefused(
+        Run({"probe", tessa_, "--hosts", WriteList("a\nb\n", "two.txt"), "--address", "x"}), kUsage,
+        "--address names the address of one host");
+}
+
 TEST_F(ProbeFleetTest, ReadsHostsFromStandardInput) {
     const std::string list = WriteList("a 127.0.0.50 tessa-yes\nb 127.0.0.50 tessa-forty\n");
     const std::string program = zent_test::BuiltProgram("zentctl");
