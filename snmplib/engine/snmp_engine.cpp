@@ -1,6 +1,6 @@
 #include "snmplib/engine/snmp_engine.h"
 
-#include <span>
+#include <cstddef>
 #include <vector>
 
 #include "snmplib/coder/snmp_coder.h"
@@ -81,10 +81,19 @@ class Batches {
         return NMS_SNMP_OK;
     }
 
-    std::span<SnmpPdu* const> pdus() const {
+    // The batches in order. A plain range: std::span's range constructor leaves unique
+    // symbols in unoptimised builds, and those keep a module from ever being unloaded.
+    struct Range {
+        SnmpPdu* const* first;
+        std::size_t count;
+        SnmpPdu* const* begin() const { return first; }
+        SnmpPdu* const* end() const { return first + count; }
+        std::size_t size() const { return count; }
+    };
+    Range pdus() const {
         if (singleBatch_ != nullptr)
             return {&singleBatch_, 1};
-        return pdus_;
+        return {pdus_.data(), pdus_.size()};
     }
 
   private:
