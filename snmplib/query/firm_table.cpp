@@ -218,12 +218,7 @@ int FirmTable::AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags) {
     }
     if (result != SNMP_TX_OK) {
         // The row is not stored, so its cells are nobody's yet.
-        for (int p = 1; p <= row->GetCellCount(); ++p) {
-            CObject* cell = nullptr;
-            if (row->GetCell(&cell, p) == p) {
-                delete cell;
-            }
-        }
+        row->DeleteCells();
         delete row;
         return result;
     }
