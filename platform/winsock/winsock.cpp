@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_set>
 #include <vector>
 
@@ -487,10 +488,9 @@ zent_sys::WaitEntry& EntryFor(WaitEntries& entries, int fd) {
             return entry;
         }
     }
-    zent_sys::WaitEntry& added = entries.items[entries.count++];
-    added = zent_sys::WaitEntry{};
-    added.fd = fd;
-    return added;
+    zent_sys::WaitEntry* added = ::new (&entries.items[entries.count++]) zent_sys::WaitEntry{};
+    added->fd = fd;
+    return *added;
 }
 
 // Adds the sockets of `set` to `entries`, marking what to wait for. False (with
