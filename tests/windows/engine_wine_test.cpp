@@ -12,6 +12,7 @@
 #include "platform/winsock/winsock.h"
 #include "snmplib/coder/snmp_coder.h"
 #include "snmplib/engine/snmp_engine.h"
+#include "tests/support/engine/engine_recorder.h"
 #include "tests/support/engine/pdu_vars.h"
 #include "tests/support/status_matchers.h"
 #include "tests/windows/wine_support.h"
@@ -22,60 +23,13 @@ namespace {
 using zent_test::EngineIs;
 using zent_test::PduPairs;
 using zent_test::PduVars;
+using zent_test::Recorder;
+using zent_test::Target;
 
 // The columns of the ORVIK table in orvik-two.snmprec.
 const std::string kOrvikTable = "1.3.6.1.4.1.59081.2.18.22.1.2.10.1.";
 const std::string kSysDescr = "1.3.6.1.2.1.1.1.0";
 const std::string kTessaCount = "1.3.6.1.4.1.59081.2.18.22.1.2.1.0";
-
-// A target with its own copy of the community.
-struct Target {
-    std::string community;
-    SnmpTarget target{};
-    Target(const std::string& address, const std::string& communityText, LONG timeout,
-           DWORD retries)
-        : community(communityText) {
-        target.address = inet_addr(address.c_str());
-        target.timeout = timeout;
-        target.retries = retries;
-        target.communityKind = 2;
-        target.community = reinterpret_cast<BYTE*>(community.data());
-        target.communityLength = static_cast<SHORT>(community.size());
-    }
-};
-
-// Every status the engine reports, and the final response (owned here).
-struct Recorder {
-    std::vector<LONG> statuses;
-    SnmpPdu* response = nullptr;
-    int responses = 0;
-    SnmpCallback callback{&Recorder::Callback, reinterpret_cast<DWORD_PTR>(this)};
-
-    ~Recorder() {
-        if (response != nullptr) {
-            snmp_pdu_free(response);
-        }
-    }
-    int Count(LONG status) const {
-        int n = 0;
-        for (LONG s : statuses) {
-            n += s == status;
-        }
-        return n;
-    }
-    static void Callback(LONG status, SnmpTarget*, SnmpRequestContext*, SnmpPdu* pdu,
-                         DWORD_PTR user) {
-        Recorder* self = reinterpret_cast<Recorder*>(user);
-        self->statuses.push_back(status);
-        if (pdu != nullptr) {
-            ++self->responses;
-            if (self->response != nullptr) {
-                snmp_pdu_free(self->response);
-            }
-            self->response = pdu;
-        }
-    }
-};
 
 // One variable asked for with one community, and the variable the answer must carry.
 struct Exchange {

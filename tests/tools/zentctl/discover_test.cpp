@@ -4,10 +4,7 @@
 // membership follows groups that go.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,8 +17,7 @@
 #include "tests/support/agent_environment.h"
 #include "tests/support/child_process.h"
 #include "tests/tools/zentctl/discover_fixture.h"
-
-extern char** environ;
+#include "tests/tools/zentctl/terminal_child.h"
 
 namespace {
 
@@ -303,33 +299,11 @@ TEST_F(DiscoverTest, ServersRefuseWhatDoesNotFitTheRecord) {
 TEST_F(DiscoverTest, ProgressOnATerminalAndAnInterruptedRunWritesNothing) {
     AddServer("answering", "SERVER.GENERIC", kSim, "tessa-yes");
     AddServer("silent", "SERVER.GENERIC", kSilent, "public");
-    std::vector<std::string> args = {
-        zent_test::BuiltProgram("zentctl"), "discover", "-t", "1", "-r", "0"};
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        execve(argv[0], argv.data(), environ);
-        _exit(127);
-    }
-    std::string seen;
-    char buffer[4096];
-    for (pollfd p{terminal, POLLIN, 0}; poll(&p, 1, 10000) > 0;) {
-        const ssize_t n = read(terminal, buffer, sizeof buffer);
-        if (n <= 0) {
-            break;  // the child has gone: the terminal reports EIO
-        }
-        seen.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(terminal);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, kSomeError) << seen;
+    const zentctl_test::TerminalRun onTerminal = zentctl_test::RunOnTerminal(
+        {zent_test::BuiltProgram("zentctl"), "discover", "-t", "1", "-r", "0"},
+        std::chrono::seconds(20));
+    const std::string& seen = onTerminal.seen;
+    EXPECT_EQ(onTerminal.exitCode, kSomeError) << seen;
     EXPECT_TRUE(Contains(seen, "\r1/2  yes 1  no 0  error 0  elapsed ")) << seen;
     EXPECT_TRUE(Contains(seen, "\r\x1b[K")) << seen;
     EXPECT_EQ(Members(), std::vector<std::string>{"MIRAVEL Group|answering"});

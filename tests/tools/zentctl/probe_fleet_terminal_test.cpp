@@ -1,11 +1,8 @@
 // zentctl probe over many hosts as a person sees it: progress on a terminal only, and
 // Ctrl-C in the middle of a run still giving the answers obtained.
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +18,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/tools/zentctl/fleet_child.h"
+#include "tests/tools/zentctl/terminal_child.h"
 
 extern char** environ;
 
@@ -39,22 +37,6 @@ std::string Slurp(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// Waits for `pid` up to `limit`; its exit status, or -1 when it did not exit normally in
-// time (it is then killed).
-int WaitFor(pid_t pid, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::vector<char*> Argv(std::vector<std::string>& args) {
@@ -97,31 +79,12 @@ TEST_F(ProbeFleetTerminalTest, NoProgressWhenStandardErrorIsNoTerminal) {
 }
 
 TEST_F(ProbeFleetTerminalTest, ProgressIsRedrawnOnATerminalAndClearedAtTheEnd) {
-    std::vector<std::string> args = Command({"127.0.0.50", kSilentAddress, "--community",
-                                             "tessa-yes", "--timeout", "1", "--retries", "0"});
-    std::vector<char*> argv = Argv(args);
-    int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        execve(argv[0], argv.data(), environ);
-        _exit(127);
-    }
-    std::string seen;
-    char buffer[4096];
-    for (;;) {
-        pollfd p{terminal, POLLIN, 0};
-        if (poll(&p, 1, 10000) <= 0) {
-            break;
-        }
-        const ssize_t n = read(terminal, buffer, sizeof buffer);
-        if (n <= 0) {
-            break;  // the child has gone: the terminal reports EIO
-        }
-        seen.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(terminal);
-    EXPECT_EQ(WaitFor(pid, std::chrono::seconds(10)), 11) << seen;
+    const zentctl_test::TerminalRun run =
+        zentctl_test::RunOnTerminal(Command({"127.0.0.50", kSilentAddress, "--community",
+                                             "tessa-yes", "--timeout", "1", "--retries", "0"}),
+                                    std::chrono::seconds(10));
+    const std::string& seen = run.seen;
+    EXPECT_EQ(run.exitCode, 11) << seen;
     // Drawn while the silent host was still out, redrawn in place, and cleared.
     EXPECT_TRUE(Contains(seen, "\r1/2  yes 1  no 0  error 0  elapsed ")) << seen;
     EXPECT_TRUE(Contains(seen, " s\x1b[K")) << seen;
@@ -167,7 +130,7 @@ TEST_F(ProbeFleetTerminalTest, InterruptPrintsTheAnswersAndNamesTheHostsNotProbe
         std::this_thread::sleep_for(std::chrono::seconds(1));
         ASSERT_EQ(kill(pid, signal), 0);
         const auto sent = std::chrono::steady_clock::now();
-        EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), kInterrupted);
+        EXPECT_EQ(zentctl_test::WaitForChild(pid, std::chrono::seconds(20)), kInterrupted);
         // Far within the silent host's 60 s time-out.
         EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(15));
 
