@@ -72,14 +72,9 @@ class List : public CObject {
         return value;
     }
     void RemoveAll() {
-        for (Node* n = head_; n != nullptr;) {
-            Node* next = n->next;
-            pool_.Destroy(n);
-            n = next;
-        }
+        pool_.DestroyChain(head_);
         head_ = tail_ = nullptr;
         count_ = 0;
-        pool_.ReleaseAll();
     }
 
     POSITION GetHeadPosition() const { return P(head_); }
@@ -177,16 +172,7 @@ class List : public CObject {
 
   private:
     void Unlink(Node* n) {
-        if (n->prev) {
-            n->prev->next = n->next;
-        } else {
-            head_ = n->next;
-        }
-        if (n->next) {
-            n->next->prev = n->prev;
-        } else {
-            tail_ = n->prev;
-        }
+        UnlinkFromChain(n, head_, tail_);
         --count_;
         pool_.Destroy(n);
         if (count_ == 0)

@@ -135,14 +135,9 @@ class Map : public CObject {
     }
 
     void RemoveAll() {
-        for (Node* n = head_; n != nullptr;) {
-            Node* next = n->next;
-            pool_.Destroy(n);
-            n = next;
-        }
+        pool_.DestroyChain(head_);
         head_ = tail_ = nullptr;
         count_ = 0;
-        pool_.ReleaseAll();
         grown_.reset();
         buckets_ = inline_;
         bucketCount_ = kInlineBuckets;
@@ -185,16 +180,7 @@ class Map : public CObject {
 
     // Takes `n` out of the insertion order and destroys it; its bucket no longer holds it.
     void Unlink(Node* n) {
-        if (n->prev) {
-            n->prev->next = n->next;
-        } else {
-            head_ = n->next;
-        }
-        if (n->next) {
-            n->next->prev = n->prev;
-        } else {
-            tail_ = n->prev;
-        }
+        UnlinkFromChain(n, head_, tail_);
         --count_;
         pool_.Destroy(n);
         if (count_ == 0)

@@ -63,6 +63,17 @@ class NodePool {
         free_ = slot;
     }
 
+    // Destroys every node of the chain that starts at `first` (linked through `next`), then
+    // returns every block to the heap. REQUIRES: the chain holds every live node.
+    void DestroyChain(Node* first) noexcept {
+        while (first != nullptr) {
+            Node* next = first->next;
+            Destroy(first);
+            first = next;
+        }
+        ReleaseAll();
+    }
+
     // Returns every block to the heap.
     void ReleaseAll() noexcept {
         while (blocks_ != nullptr) {
@@ -94,5 +105,21 @@ class NodePool {
     Block* blocks_ = nullptr;
     Slot* free_ = nullptr;
 };
+
+// Takes `n` out of a chain linked through `prev` and `next`, mending `head` and `tail`; the
+// node itself is left as it is.
+template <typename Node>
+void UnlinkFromChain(Node* n, Node*& head, Node*& tail) noexcept {
+    if (n->prev) {
+        n->prev->next = n->next;
+    } else {
+        head = n->next;
+    }
+    if (n->next) {
+        n->next->prev = n->prev;
+    } else {
+        tail = n->prev;
+    }
+}
 
 }  // namespace afx_detail
