@@ -12,10 +12,11 @@
 namespace zent_profile {
 
 // The file at host path `path` as it is now, parsed; an empty text when it is missing,
-// unreadable, no regular file, or larger than ZENT_PROFILE_FILE_MAX_BYTES. Whether the file changed
-// is told by its identity, size and time stamps; a file whose time stamps are too recent to tell
-// two writes apart is read again and compared. *found (when given) tells whether a regular file was
-// there. Safe from any thread.
+// unreadable, no regular file, or larger than ZENT_PROFILE_FILE_MAX_BYTES. A file kept parsed is
+// watched (file_watch_posix.h), and used again without a look at it while its watch is quiet.
+// Otherwise whether it changed is told by its identity, size and time stamps; a file whose time
+// stamps are too recent to tell two writes apart is read again and compared. *found (when given)
+// tells whether a regular file was there. Safe from any thread.
 std::shared_ptr<const IniText> ReadIni(const std::string& path, bool* found = nullptr);
 
 // Drops what is kept of `path`, after this process wrote it.

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/win32/file_signature.h"
+#include "platform/win32/file_watch_posix.h"
 #include "platform/win32/profile.h"
 
 namespace zent_profile {
@@ -13,6 +14,7 @@ struct Entry {
     zent_files::FileSignature signature;
     std::string text;
     std::shared_ptr<const IniText> ini;
+    zent_files::WatchMark mark;
 };
 
 // A process reads a handful of profile files; the bound only keeps a stream of distinct
@@ -22,6 +24,7 @@ constexpr std::size_t kMaxEntries = 64;
 struct Cache {
     std::mutex lock;
     std::unordered_map<std::string, Entry> entries;
+    zent_files::FileWatch watch;
 };
 
 Cache& TheCache() {
@@ -34,6 +37,21 @@ const std::shared_ptr<const IniText>& Empty() {
     return *empty;
 }
 
+// Under the cache's lock.
+void ForgetLocked(Cache& cache, const std::string& path) {
+    const auto it = cache.entries.find(path);
+    if (it != cache.entries.end()) {
+        cache.watch.Leave(it->second.mark);
+        cache.entries.erase(it);
+    }
+}
+
+// Under the cache's lock: the entry was found to match the file after `mark` was taken.
+void Confirm(Cache& cache, Entry& entry, const zent_files::WatchMark& mark) {
+    cache.watch.Leave(entry.mark);
+    entry.mark = mark;
+}
+
 }  // namespace
 
 std::shared_ptr<const IniText> ReadIni(const std::string& path, bool* found) {
@@ -41,44 +59,67 @@ std::shared_ptr<const IniText> ReadIni(const std::string& path, bool* found) {
     if (found != nullptr) {
         *found = false;
     }
+    zent_files::WatchMark mark;
+    {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        cache.watch.TakeNotices();
+        const auto it = cache.entries.find(path);
+        if (it != cache.entries.end() && cache.watch.Unchanged(it->second.mark)) {
+            if (found != nullptr) {
+                *found = true;
+            }
+            return it->second.ini;
+        }
+        mark = cache.watch.Join(path);
+    }
+    auto giveUp = [&] {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        cache.watch.Leave(mark);
+        ForgetLocked(cache, path);
+        return Empty();
+    };
+
     zent_files::FileSignature signature;
     // Only a regular file is read: opening a pipe or a device could block or consume it.
     if (!zent_files::SignatureOf(path, &signature)) {
-        ForgetIni(path);
-        return Empty();
+        return giveUp();
     }
     if (found != nullptr) {
         *found = true;
     }
     if (signature.size > ZENT_PROFILE_FILE_MAX_BYTES) {
-        ForgetIni(path);
-        return Empty();
+        return giveUp();
     }
     const bool recent = zent_files::IsRecent(signature);
     {
         std::lock_guard<std::mutex> hold(cache.lock);
         const auto it = cache.entries.find(path);
         if (it != cache.entries.end() && !recent && it->second.signature == signature) {
+            Confirm(cache, it->second, mark);
             return it->second.ini;
         }
     }
 
     // Read outside the lock: other files' readers need not wait for this one. The
-    // signature was taken before the read, so a change made meanwhile shows next time.
+    // signature was taken before the read, and the watch before both, so a change made
+    // meanwhile shows next time.
     std::string text;
     if (zent_files::ReadBoundedFile(path, ZENT_PROFILE_FILE_MAX_BYTES, &text) !=
         zent_files::BoundedRead::kOk) {
-        ForgetIni(path);
-        return Empty();
+        return giveUp();
     }
     std::lock_guard<std::mutex> hold(cache.lock);
     auto it = cache.entries.find(path);
     if (it != cache.entries.end() && it->second.text == text) {
         it->second.signature = signature;
+        Confirm(cache, it->second, mark);
         return it->second.ini;
     }
     if (it == cache.entries.end()) {
         if (cache.entries.size() >= kMaxEntries) {
+            for (const auto& [name, entry] : cache.entries) {
+                cache.watch.Leave(entry.mark);
+            }
             cache.entries.clear();
         }
         it = cache.entries.emplace(path, Entry{}).first;
@@ -86,13 +127,14 @@ std::shared_ptr<const IniText> ReadIni(const std::string& path, bool* found) {
     it->second.signature = signature;
     it->second.ini = std::make_shared<const IniText>(text);
     it->second.text = std::move(text);
+    Confirm(cache, it->second, mark);
     return it->second.ini;
 }
 
 void ForgetIni(const std::string& path) {
     Cache& cache = TheCache();
     std::lock_guard<std::mutex> hold(cache.lock);
-    cache.entries.erase(path);
+    ForgetLocked(cache, path);
 }
 
 }  // namespace zent_profile
