@@ -1,11 +1,14 @@
 #include "platform/win32/path.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -103,7 +106,7 @@ std::string MapComponents(std::string base, const std::vector<std::string>& part
 class MappedPaths {
   public:
     // The remembered path, unchecked; "" when there is none.
-    std::string Recall(const std::string& key) {
+    std::string Recall(std::string_view key) {
         std::lock_guard<std::mutex> hold(lock_);
         const auto it = paths_.find(key);
         return it == paths_.end() ? std::string() : it->second;
@@ -143,7 +146,14 @@ class MappedPaths {
   private:
     static constexpr std::size_t kMaxPaths = 256;
     std::mutex lock_;
-    std::unordered_map<std::string, std::string> paths_;
+    // Looked up by views as well, so that a key built in place needs no copy.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const {
+            return std::hash<std::string_view>{}(key);
+        }
+    };
+    std::unordered_map<std::string, std::string, KeyHash, std::equal_to<>> paths_;
 };
 
 MappedPaths& TheMappedPaths() {
@@ -253,33 +263,43 @@ std::string MappedPathKey(const char* full) {
 
 namespace {
 
+// Room for a text key: a longer one is not remembered, and its path is resolved in full.
+constexpr std::size_t kTextKeyRoom = 2048;
+
 // The key under which the host path of a Windows path is remembered by the text it was
 // asked for, when that text alone decides the path: a drive and its root, so that no
-// current directory enters. "" for any other name. Settings name the same profile file by
-// the same text many times a second; this key spares them resolving the full path.
-std::string TextKey(const char* windowsPath) {
+// current directory enters. Written into `room`; empty for any other name, or one that
+// does not fit. Settings name the same profile file by the same text many times a second;
+// this key spares them resolving the full path.
+std::string_view TextKey(const char* windowsPath, char (&room)[kTextKeyRoom]) {
     const auto isSep = [](char c) { return c == '\\' || c == '/'; };
     if (!windowsPath || !std::isalpha(static_cast<unsigned char>(windowsPath[0])) ||
         windowsPath[1] != ':' || !isSep(windowsPath[2])) {
-        return std::string();
+        return std::string_view();
     }
     const char* named = std::getenv("ZENT_PREFIX");
     const std::string prefix = named && *named ? std::string() : ZentPrefixPath();
-    const char* prefixText = named && *named ? named : prefix.c_str();
-    const std::size_t prefixLength = std::strlen(prefixText);
-    const std::size_t pathLength = std::strlen(windowsPath);
-    std::string key;
-    key.reserve(6 + prefixLength + pathLength);
-    key.append("text\n", 5).append(prefixText, prefixLength).append(1, '\n');
-    key.append(windowsPath, pathLength);
-    return key;
+    const std::string_view prefixText = named && *named ? named : prefix;
+    const std::string_view path = windowsPath;
+    constexpr std::string_view kTag = "text\n";
+    const std::size_t length = kTag.size() + prefixText.size() + 1 + path.size();
+    if (length > sizeof room) {
+        return std::string_view();
+    }
+    char* at = room;
+    at = std::copy(kTag.begin(), kTag.end(), at);
+    at = std::copy(prefixText.begin(), prefixText.end(), at);
+    *at++ = '\n';
+    std::copy(path.begin(), path.end(), at);
+    return std::string_view(room, length);
 }
 
 }  // namespace
 
 std::string zent_host::HostPathRemembered(const char* windowsPath, bool* remembered) {
     *remembered = false;
-    const std::string textKey = TextKey(windowsPath);
+    char room[kTextKeyRoom];
+    const std::string_view textKey = TextKey(windowsPath, room);
     if (!textKey.empty()) {
         std::string known = TheMappedPaths().Recall(textKey);
         if (!known.empty()) {
@@ -295,7 +315,7 @@ std::string zent_host::HostPathRemembered(const char* windowsPath, bool* remembe
     if (!known.empty()) {
         *remembered = true;
         if (!textKey.empty()) {
-            TheMappedPaths().KeepExisting(textKey, known);  // checked by the caller's read
+            TheMappedPaths().KeepExisting(std::string(textKey), known);  // checked by the read
         }
         return known;
     }
@@ -310,8 +330,9 @@ std::string ZentHostPath(const char* windowsPath) {
     const std::string key = MappedPathKey(full);
     // A path found afresh replaces what its text was remembered under.
     const auto keepText = [&](const std::string& mapped) {
-        if (const std::string textKey = TextKey(windowsPath); !textKey.empty()) {
-            TheMappedPaths().KeepExisting(textKey, mapped);
+        char room[kTextKeyRoom];
+        if (const std::string_view textKey = TextKey(windowsPath, room); !textKey.empty()) {
+            TheMappedPaths().KeepExisting(std::string(textKey), mapped);
         }
     };
     if (std::string known = TheMappedPaths().Find(key); !known.empty()) {

@@ -27,33 +27,47 @@ using zent_profile::Trim;
 // Lower case, so that a WIN.INI created here is the win.ini that the layout names.
 constexpr const char* kWinIni = "win.ini";
 
-// The Windows path of a profile file: a bare name lives in the Windows directory.
-std::string ProfileWindowsPath(const char* fileName) {
+// Room for a Windows path: the path functions resolve none longer than this.
+constexpr std::size_t kWindowsPathRoom = 4 * MAX_PATH;
+
+// The Windows path of a profile file: a name holding a path is its own; a bare name lives
+// in the Windows directory, and its path is written into `room`. Null when there is no
+// name, or its path would not fit.
+const char* ProfileWindowsPath(const char* fileName, char (&room)[kWindowsPathRoom]) {
     if (!fileName || !*fileName) {
-        return std::string();
+        return nullptr;
     }
-    if (!std::strpbrk(fileName, "\\/:")) {
-        return std::string("C:\\WINDOWS\\") + fileName;
+    if (std::strpbrk(fileName, "\\/:")) {
+        return fileName;
     }
-    return fileName;
+    static constexpr char kWindowsDirectory[] = "C:\\WINDOWS\\";
+    constexpr std::size_t kDirectoryLength = sizeof kWindowsDirectory - 1;
+    const std::size_t length = std::strlen(fileName);
+    if (kDirectoryLength + length >= sizeof room) {
+        return nullptr;
+    }
+    std::memcpy(room, kWindowsDirectory, kDirectoryLength);
+    std::memcpy(room + kDirectoryLength, fileName, length + 1);
+    return room;
 }
 
 // The host path of a profile file.
 std::string ProfileHostPath(const char* fileName) {
-    const std::string windowsPath = ProfileWindowsPath(fileName);
-    return windowsPath.empty() ? std::string() : ZentHostPath(windowsPath.c_str());
+    char room[kWindowsPathRoom];
+    const char* windowsPath = ProfileWindowsPath(fileName, room);
+    return windowsPath ? ZentHostPath(windowsPath) : std::string();
 }
 
 // Whether a Windows path names the same file wherever the process stands: a drive and a
 // root, or a server share. Only such names are kept in a snapshot.
-bool IsAbsoluteWindowsPath(const std::string& path) {
+bool IsAbsoluteWindowsPath(std::string_view path) {
     const bool driveRoot = path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
     const bool share = path.size() > 1 && (path[0] == '\\' || path[0] == '/') &&
                        (path[1] == '\\' || path[1] == '/');
     return driveRoot || share;
 }
 
-std::shared_ptr<const IniText> ReadProfileNow(const std::string& windowsPath);
+std::shared_ptr<const IniText> ReadProfileNow(const char* windowsPath);
 
 // The profile file parsed: as the thread's snapshot first found it, when one lives on this
 // thread, or else as it is now.
@@ -66,8 +80,9 @@ std::shared_ptr<const IniText> ReadProfile(const char* fileName) {
             return kept;
         }
     }
-    const std::string windowsPath = ProfileWindowsPath(fileName);
-    if (windowsPath.empty()) {
+    char room[kWindowsPathRoom];
+    const char* windowsPath = ProfileWindowsPath(fileName, room);
+    if (windowsPath == nullptr) {
         return zent_profile::ReadIni(std::string());
     }
     if (snapshot == nullptr || !IsAbsoluteWindowsPath(windowsPath)) {
@@ -86,14 +101,14 @@ std::shared_ptr<const IniText> ReadProfile(const char* fileName) {
 
 // The profile file as it is now, parsed. Settings are read many times a second, so a host
 // path found before is tried first and checked by the read itself.
-std::shared_ptr<const IniText> ReadProfileNow(const std::string& windowsPath) {
+std::shared_ptr<const IniText> ReadProfileNow(const char* windowsPath) {
     bool remembered = false;
-    const std::string path = zent_host::HostPathRemembered(windowsPath.c_str(), &remembered);
+    const std::string path = zent_host::HostPathRemembered(windowsPath, &remembered);
     bool found = false;
     auto ini = zent_profile::ReadIni(path, &found);
     if (!found && remembered) {
         // Renamed or removed since: look the name up again.
-        ini = zent_profile::ReadIni(ZentHostPath(windowsPath.c_str()));
+        ini = zent_profile::ReadIni(ZentHostPath(windowsPath));
     }
     return ini;
 }

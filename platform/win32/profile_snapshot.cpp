@@ -1,6 +1,7 @@
 #include "platform/win32/profile_snapshot.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "platform/win32/profile_text.h"
 
@@ -32,14 +33,27 @@ ProfileSnapshot* ProfileSnapshot::Current() {
     return t_current;
 }
 
+void ProfileSnapshot::Clear() {
+    for (std::size_t i = 0; i < inlineFiles_; ++i)
+        inline_[i].ini.reset();
+    inlineFiles_ = 0;
+    inlineNameBytes_ = 0;
+    more_.clear();
+}
+
 std::shared_ptr<const zent_profile::IniText> ProfileSnapshot::Find(std::string_view name) {
     const unsigned long long now = g_writes.load(std::memory_order_acquire);
     if (now != generation_) {
-        files_.clear();
+        Clear();
         generation_ = now;
         return nullptr;
     }
-    for (const auto& file : files_) {
+    for (std::size_t i = 0; i < inlineFiles_; ++i) {
+        const InlineFile& file = inline_[i];
+        if (std::string_view(names_ + file.offset, file.length) == name)
+            return file.ini;
+    }
+    for (const auto& file : more_) {
         if (file.first == name)
             return file.second;
     }
@@ -48,10 +62,17 @@ std::shared_ptr<const zent_profile::IniText> ProfileSnapshot::Find(std::string_v
 
 void ProfileSnapshot::Keep(std::string_view name,
                            std::shared_ptr<const zent_profile::IniText> ini) {
-    if (files_.empty()) {
-        files_.reserve(4);  // a call reads a few files, each under one or two names
+    if (inlineFiles_ < kInlineFiles && name.size() <= kInlineNameBytes - inlineNameBytes_) {
+        InlineFile& file = inline_[inlineFiles_++];
+        file.offset = static_cast<std::uint16_t>(inlineNameBytes_);
+        file.length = static_cast<std::uint16_t>(name.size());
+        file.ini = std::move(ini);
+        if (!name.empty())
+            std::memcpy(names_ + inlineNameBytes_, name.data(), name.size());
+        inlineNameBytes_ += name.size();
+        return;
     }
-    files_.emplace_back(name, std::move(ini));
+    more_.emplace_back(name, std::move(ini));
 }
 
 void ProfileSnapshot::EndViews() {

@@ -13,6 +13,9 @@
 // outer one keeps its view.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,7 +46,23 @@ class ProfileSnapshot {
     static void EndViews();
 
   private:
+    // A call reads a few files, each under one or two names: those are kept in the
+    // snapshot itself, and only more or longer names in blocks of their own.
+    static constexpr std::size_t kInlineFiles = 6;
+    static constexpr std::size_t kInlineNameBytes = 384;
+    struct InlineFile {
+        std::uint16_t offset = 0;
+        std::uint16_t length = 0;
+        std::shared_ptr<const zent_profile::IniText> ini;
+    };
+
+    void Clear();
+
     bool active_ = false;
     unsigned long long generation_ = 0;
-    std::vector<std::pair<std::string, std::shared_ptr<const zent_profile::IniText>>> files_;
+    std::size_t inlineFiles_ = 0;
+    std::size_t inlineNameBytes_ = 0;
+    std::array<InlineFile, kInlineFiles> inline_;
+    char names_[kInlineNameBytes];
+    std::vector<std::pair<std::string, std::shared_ptr<const zent_profile::IniText>>> more_;
 };

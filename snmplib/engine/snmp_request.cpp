@@ -157,13 +157,11 @@ LONG nms_snmp_add_var(SnmpPdu* pdu, const char* oidText, const SnmpValue* value)
         return NMS_SNMP_ERR_NO_PDU;
     if ((pdu->type == SNMP_PDU_SET || pdu->type == SNMP_PDU_TRAP) && value == nullptr)
         return NMS_SNMP_ERR_NO_PDU;
-    LONG dots = 0;
-    if (nms_snmp_oid_check(oidText, &dots) != NMS_SNMP_OK ||
-        static_cast<DWORD>(dots) + 1 >= SNMP_MAX_BUILD_LENGTH)
-        return NMS_SNMP_ERR_BAD_OID;
-    DWORD components[SNMP_MAX_BUILD_LENGTH];
+    // Names of SNMP_MAX_BUILD_LENGTH components or more are refused.
+    DWORD components[SNMP_MAX_BUILD_LENGTH - 1];
     WORD count = 0;
-    if (nms_snmp_oid_parse(components, &count, oidText) != NMS_SNMP_OK)
+    if (nms_snmp_oid_parse_within(components, SNMP_MAX_BUILD_LENGTH - 1, &count, oidText) !=
+        NMS_SNMP_OK)
         return NMS_SNMP_ERR_BAD_OID;
     return AddVar(pdu, components, count, value);
 }

@@ -77,6 +77,33 @@ LONG nms_snmp_oid_parse(DWORD* components, WORD* count, const char* text) noexce
     return NMS_SNMP_OK;
 }
 
+LONG nms_snmp_oid_parse_within(DWORD* components, WORD capacity, WORD* count,
+                               const char* text) noexcept {
+    if (count == nullptr)
+        return NMS_SNMP_ERR_GENERIC;
+    *count = 0;
+    if (components == nullptr || text == nullptr || !IsDigit(text[0]))
+        return NMS_SNMP_ERR_GENERIC;
+    WORD n = 0;
+    const char* p = text;
+    for (;;) {
+        const char* run = p;
+        while (IsDigit(*p))
+            ++p;
+        // Empty runs ("1..3", "1.3.") and long ones are refused, as is a foreign character.
+        if (p == run || p - run > static_cast<std::ptrdiff_t>(NMS_OID_MAX_RUN) || n == capacity)
+            return NMS_SNMP_ERR_GENERIC;
+        components[n++] = RunValue(run, p);
+        if (*p == '\0')
+            break;
+        if (*p != '.')
+            return NMS_SNMP_ERR_GENERIC;
+        ++p;
+    }
+    *count = n;
+    return NMS_SNMP_OK;
+}
+
 LONG nms_snmp_oid_to_text(const DWORD* components, WORD count, char* text,
                           DWORD textSize) noexcept {
     if (text == nullptr || textSize == 0)

@@ -25,6 +25,12 @@ LONG nms_snmp_oid_check(const char* text, LONG* dots) noexcept;
 // components written never exceed dots + 1.
 LONG nms_snmp_oid_parse(DWORD* components, WORD* count, const char* text) noexcept;
 
+// Checks and parses in one pass, into `components` with room for `capacity` entries: the
+// same rules and values as the two calls above, and text of more than `capacity`
+// components is refused as well (NMS_SNMP_ERR_GENERIC, *count 0).
+LONG nms_snmp_oid_parse_within(DWORD* components, WORD capacity, WORD* count,
+                               const char* text) noexcept;
+
 // Writes the dotted text of count components into text, a buffer of textSize bytes
 // (NMS_OID_TEXT_MAX always suffices). Components are written unsigned, so the text parses
 // back to the same OID. No components give an empty text. When the text does not fit, the

@@ -4,6 +4,7 @@
 // reached too), the rest is the text. Every text that converts must display again without
 // fault, and an OID text that checks must parse into at most dots + 1 components and print
 // back to a text that checks and parses to the same components.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "snmplib/text/oid_text.h"
 #include "snmplib/coder/snmp_coder.h"
+#include "snmplib/text/oid_text.h"
 #include "snmplib/text/snmp_engine_status.h"
 #include "snmplib/text/value_text.h"
 
@@ -34,6 +35,9 @@ void CheckOid(const std::string& text) {
         DWORD none[1];
         if (nms_snmp_oid_parse(none, &count, text.c_str()) == NMS_SNMP_OK || count != 0)
             std::abort();
+        count = 7;
+        if (nms_snmp_oid_parse_within(none, 1, &count, text.c_str()) == NMS_SNMP_OK || count != 0)
+            std::abort();
         return;
     }
     std::vector<DWORD> components(static_cast<size_t>(dots) + 1);
@@ -41,6 +45,14 @@ void CheckOid(const std::string& text) {
     if (nms_snmp_oid_parse(components.data(), &count, text.c_str()) != NMS_SNMP_OK)
         std::abort();
     if (count != components.size())
+        std::abort();
+    // The one-pass form agrees, and refuses text beyond its room.
+    DWORD within[8];
+    WORD withinCount = 0;
+    const LONG withinStatus = nms_snmp_oid_parse_within(within, 8, &withinCount, text.c_str());
+    if (count <= 8 ? withinStatus != NMS_SNMP_OK || withinCount != count ||
+                         !std::equal(within, within + count, components.begin())
+                   : withinStatus == NMS_SNMP_OK || withinCount != 0)
         std::abort();
     std::vector<char> printed(static_cast<size_t>(count) * 11 + 1);
     if (nms_snmp_oid_to_text(components.data(), count, printed.data(),

@@ -3,6 +3,7 @@
 // and other threads are not held to the view.
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,27 @@ TEST_F(ProfileSnapshotTest, AFileMissingAtTheFirstReadStaysMissingForTheCall) {
         EXPECT_EQ(ReadS("C:\\late.ini"), "none");
     }
     EXPECT_EQ(ReadS("C:\\late.ini"), "here");
+}
+
+// Many files, some under long names, keep their view as a few short ones do.
+TEST_F(ProfileSnapshotTest, ManyFilesAndLongNamesKeepTheirView) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) {
+        const std::string base = "f" + std::to_string(i) + std::string(i % 3 == 0 ? 150 : 0, 'x');
+        prefix_.WriteFile(prefix_.Path("drive_c/" + base + ".ini"), "[S]\nk=1\n");
+        names.push_back("C:\\" + base + ".ini");
+    }
+    ProfileSnapshot call;
+    for (const std::string& name : names) {
+        EXPECT_EQ(ReadS(name.c_str()), "1") << name;
+    }
+    for (int i = 0; i < 12; ++i) {
+        const std::string base = "f" + std::to_string(i) + std::string(i % 3 == 0 ? 150 : 0, 'x');
+        OverwriteInPlace(prefix_.Path("drive_c/" + base + ".ini"), "[S]\nk=2\n");
+    }
+    for (const std::string& name : names) {
+        EXPECT_EQ(ReadS(name.c_str()), "1") << name;
+    }
 }
 
 }  // namespace

@@ -68,7 +68,51 @@ TEST(OidText, ParseReadsRunsInAutomaticBase) {
         EXPECT_EQ(nms_snmp_oid_parse(out.data(), &count, c.text.c_str()), NMS_SNMP_OK);
         EXPECT_EQ(count, c.components.size());
         EXPECT_EQ(out, c.components);
+        // The one-pass form reads the same, given exactly the room it needs.
+        std::vector<DWORD> within(c.components.size(), 0xDEADBEEF);
+        count = 0;
+        EXPECT_EQ(nms_snmp_oid_parse_within(within.data(), static_cast<WORD>(within.size()), &count,
+                                            c.text.c_str()),
+                  NMS_SNMP_OK);
+        EXPECT_EQ(count, c.components.size());
+        EXPECT_EQ(within, c.components);
     }
+}
+
+// The one-pass form refuses what the check refuses, and text of more components than its
+// room, without writing past that room.
+TEST(OidText, ParseWithinRefusesMalformedTextAndTextBeyondItsRoom) {
+    struct Case {
+        std::string text;
+        WORD room;
+        LONG status;
+    };
+    const Case cases[] = {
+        {"1.3.6", 3, NMS_SNMP_OK},
+        {"1.3.6.1", 3, NMS_SNMP_ERR_GENERIC},
+        {"1", 0, NMS_SNMP_ERR_GENERIC},
+        {"1..3", 4, NMS_SNMP_ERR_GENERIC},
+        {"1.3.", 4, NMS_SNMP_ERR_GENERIC},
+        {".1.3", 4, NMS_SNMP_ERR_GENERIC},
+        {"1.3.x", 4, NMS_SNMP_ERR_GENERIC},
+        {"1 .3", 4, NMS_SNMP_ERR_GENERIC},
+        {"", 4, NMS_SNMP_ERR_GENERIC},
+        {std::string(127, '7'), 4, NMS_SNMP_OK},
+        {"1." + std::string(128, '0'), 4, NMS_SNMP_ERR_GENERIC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        DWORD out[5] = {7, 7, 7, 7, 7};
+        WORD count = 9;
+        EXPECT_EQ(nms_snmp_oid_parse_within(out, c.room, &count, c.text.c_str()), c.status);
+        EXPECT_EQ(out[c.room], 7u) << "written past the room";
+        if (c.status != NMS_SNMP_OK) {
+            EXPECT_EQ(count, 0);
+        }
+    }
+    WORD count = 9;
+    EXPECT_EQ(nms_snmp_oid_parse_within(nullptr, 4, &count, "1.3"), NMS_SNMP_ERR_GENERIC);
+    EXPECT_EQ(nms_snmp_oid_parse_within(nullptr, 4, nullptr, "1.3"), NMS_SNMP_ERR_GENERIC);
 }
 
 TEST(OidText, ParseRefusesWhatTheCheckRefuses) {
