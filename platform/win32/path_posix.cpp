@@ -279,7 +279,8 @@ std::string_view TextKey(const char* windowsPath, char (&room)[kTextKeyRoom]) {
     }
     const char* named = std::getenv("ZENT_PREFIX");
     const std::string prefix = named && *named ? std::string() : ZentPrefixPath();
-    const std::string_view prefixText = named && *named ? named : prefix;
+    const std::string_view prefixText =
+        named && *named ? std::string_view(named) : std::string_view(prefix);
     const std::string_view path = windowsPath;
     constexpr std::string_view kTag = "text\n";
     const std::size_t length = kTag.size() + prefixText.size() + 1 + path.size();
