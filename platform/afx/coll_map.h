@@ -135,6 +135,11 @@ class Map : public CObject {
     }
 
     void RemoveAll() {
+        if (count_ == 0) {
+            // The buckets are empty already; only blocks left by a failed insertion remain.
+            pool_.ReleaseAll();
+            return;
+        }
         pool_.DestroyChain(head_);
         head_ = tail_ = nullptr;
         count_ = 0;
@@ -152,6 +157,14 @@ class Map : public CObject {
         value = n->value;
         pos = reinterpret_cast<POSITION>(n->next);
     }
+
+  protected:
+    static constexpr std::size_t kNodeSize = NodePool<Node>::kSlotSize;
+    static constexpr std::size_t kNodeAlign = NodePool<Node>::kSlotAlign;
+
+    // Lends the map storage for its first `count` entries (see NodePool::Lend).
+    // REQUIRES: the map is empty, and stays so once the storage is gone.
+    void LendEntries(void* storage, std::size_t count) noexcept { pool_.Lend(storage, count); }
 
   private:
     Node* Find(KArg key, std::size_t hash) const {
@@ -219,4 +232,24 @@ class CMapStringToString : public afx_detail::Map<CString, const char*, CString,
 class CMapWordToOb : public afx_detail::Map<WORD, WORD, CObject*, CObject*> {
   public:
     explicit CMapWordToOb(INT_PTR blockSize = 10) : Map(blockSize) {}
+};
+
+// One of the maps above that keeps its first `N` entries inside itself, and takes blocks
+// from the heap only beyond them: for the many small maps that live in other objects.
+// (Our addition.)
+template <typename MapType, std::size_t N>
+class MapWithInlineEntries : public MapType {
+  public:
+    explicit MapWithInlineEntries(INT_PTR blockSize = 10) : MapType(blockSize) {
+        this->LendEntries(storage_, N);
+    }
+    // Emptied here, while the storage of its first entries still lives, and the storage
+    // taken back from the pool.
+    ~MapWithInlineEntries() override {
+        this->RemoveAll();
+        this->LendEntries(nullptr, 0);
+    }
+
+  private:
+    alignas(MapType::kNodeAlign) unsigned char storage_[N * MapType::kNodeSize];
 };

@@ -5,7 +5,8 @@
 // A freed node goes to the pool's free chain and is handed out again before a new block
 // is taken; the blocks themselves are returned only by ReleaseAll(), which the collections
 // call when they become empty (RemoveAll, or removing the last element), so a collection
-// that shrinks without emptying keeps its largest size. Node addresses never move.
+// that shrinks without emptying keeps its largest size. Node addresses never move. An
+// owner may also lend the pool storage for its first few nodes (Lend).
 //
 // REQUIRES: every node given to Destroy came from this pool's Make and is destroyed once;
 // ReleaseAll only when no node is alive. Not thread-safe.
@@ -33,6 +34,10 @@ class NodePool {
     static_assert(sizeof(Block) % alignof(Slot) == 0, "slots follow the block header");
 
   public:
+    // The size and alignment of the storage of one node, for owners that lend the pool some.
+    static constexpr std::size_t kSlotSize = sizeof(Slot);
+    static constexpr std::size_t kSlotAlign = alignof(Slot);
+
     // A block size below 1 is taken as 1.
     explicit NodePool(std::ptrdiff_t blockSize) : blockSize_(blockSize > 0 ? blockSize : 1) {}
     ~NodePool() { ReleaseAll(); }
@@ -74,19 +79,41 @@ class NodePool {
         ReleaseAll();
     }
 
-    // Returns every block to the heap.
+    // Returns every block to the heap; lent storage stays with the pool.
     void ReleaseAll() noexcept {
+        if (blocks_ == nullptr)
+            return;  // every slot is lent, and with no node alive every one is free
         while (blocks_ != nullptr) {
             Block* next = blocks_->next;
             ::operator delete(static_cast<void*>(blocks_));
             blocks_ = next;
         }
         free_ = nullptr;
+        ChainLent();
+    }
+
+    // Hands the pool `count` node slots of storage that its owner keeps (kSlotSize bytes
+    // each, aligned to kSlotAlign): they are used before any block is taken, and never
+    // returned to the heap. A small collection then takes no block at all.
+    // REQUIRES: no node alive; the storage outlives every node made from it.
+    void Lend(void* storage, std::size_t count) noexcept {
+        lent_ = static_cast<Slot*>(storage);
+        lentCount_ = count;
+        free_ = nullptr;
+        ChainLent();
     }
 
     std::ptrdiff_t BlockSize() const { return blockSize_; }
 
   private:
+    // Chained so that the first lent slot is handed out first.
+    void ChainLent() noexcept {
+        for (std::size_t i = lentCount_; i-- > 0;) {
+            lent_[i].nextFree = free_;
+            free_ = &lent_[i];
+        }
+    }
+
     void AddBlock() {
         const std::size_t count = static_cast<std::size_t>(blockSize_);
         void* memory = ::operator new(sizeof(Block) + count * sizeof(Slot));
@@ -104,6 +131,8 @@ class NodePool {
     std::ptrdiff_t blockSize_;
     Block* blocks_ = nullptr;
     Slot* free_ = nullptr;
+    Slot* lent_ = nullptr;
+    std::size_t lentCount_ = 0;
 };
 
 // Takes `n` out of a chain linked through `prev` and `next`, mending `head` and `tail`; the

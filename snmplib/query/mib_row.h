@@ -9,6 +9,7 @@
 // before using the out argument. Not thread-safe.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/afx/afx.h"
@@ -56,9 +57,10 @@ class MibRow : public CObject {
 
   private:
     // What cells and names point at: a table holds a row per answer, and maps inside the
-    // row cost no allocation of their own.
-    CMapStringToOb cellMap{10};
-    CMapStringToString nameMap{10};
+    // row cost no allocation of their own, nor do the entries of a row of a few cells.
+    static constexpr std::size_t kInlineCells = 3;
+    MapWithInlineEntries<CMapStringToOb, kInlineCells> cellMap{10};
+    MapWithInlineEntries<CMapStringToString, kInlineCells> nameMap{10};
 };
 
 // The "%d" text of a position: the key of rows and cells.

@@ -121,41 +121,84 @@ TEST(NodePoolTest, ListPositionsSurviveBlockGrowthAndReuse) {
     }
 }
 
+// Fills a map past its 16 inline buckets (so they grow twice), removes every third entry,
+// walks the rest, and empties it, after which it works as a new one.
+template <typename MapType>
+void FillThinAndEmpty(MapType& map) {
+    for (int i = 0; i < 70; ++i)
+        map[CString(std::to_string(i).c_str())] = CString(std::string(30, 'k').c_str());
+    EXPECT_EQ(map.GetCount(), 70);
+    for (int i = 0; i < 70; i += 3)
+        EXPECT_TRUE(map.RemoveKey(std::to_string(i).c_str()));
+    for (int i = 0; i < 70; ++i) {
+        CString value;
+        EXPECT_EQ(map.Lookup(std::to_string(i).c_str(), value) == TRUE, i % 3 != 0) << i;
+        const CString* peeked = map.LookupPtr(std::to_string(i).c_str());
+        EXPECT_EQ(peeked != nullptr, i % 3 != 0) << i;
+    }
+    // The walk still visits the survivors in the order they were added.
+    POSITION pos = map.GetStartPosition();
+    CString key;
+    CString value;
+    int expected = 1;
+    while (pos) {
+        map.GetNextAssoc(pos, key, value);
+        EXPECT_EQ(std::string(key), std::to_string(expected));
+        expected += expected % 3 == 1 ? 1 : 2;
+    }
+    for (int i = 0; i < 70; ++i)
+        map.RemoveKey(std::to_string(i).c_str());
+    EXPECT_TRUE(map.IsEmpty());
+    EXPECT_EQ(map.GetStartPosition(), nullptr);
+    map["x"] = "y";
+    CString y;
+    EXPECT_TRUE(map.Lookup("x", y));
+    EXPECT_STREQ(y, "y");
+}
+
 TEST(NodePoolTest, MapsKeepEntriesAcrossBlocksBucketGrowthAndEmptying) {
     for (INT_PTR blockSize : {1, 7, 10}) {
         SCOPED_TRACE(blockSize);
         CMapStringToString map(blockSize);
-        // Past the 16 buckets held in the map itself, so the buckets grow twice.
-        for (int i = 0; i < 70; ++i)
-            map[CString(std::to_string(i).c_str())] = CString(std::string(30, 'k').c_str());
-        EXPECT_EQ(map.GetCount(), 70);
-        for (int i = 0; i < 70; i += 3)
-            EXPECT_TRUE(map.RemoveKey(std::to_string(i).c_str()));
-        for (int i = 0; i < 70; ++i) {
-            CString value;
-            EXPECT_EQ(map.Lookup(std::to_string(i).c_str(), value) == TRUE, i % 3 != 0) << i;
-            const CString* peeked = map.LookupPtr(std::to_string(i).c_str());
-            EXPECT_EQ(peeked != nullptr, i % 3 != 0) << i;
+        FillThinAndEmpty(map);
+        // A map holding its first entries itself behaves the same, twice over (its
+        // entries go back to its own storage when it empties).
+        MapWithInlineEntries<CMapStringToString, 3> inlined(blockSize);
+        FillThinAndEmpty(inlined);
+        inlined.RemoveAll();
+        FillThinAndEmpty(inlined);
+    }
+}
+
+// Lent slots are handed out before any block, first one first, and again after the pool
+// returned its blocks; a freed lent slot is reused like any other.
+TEST(NodePoolTest, LentSlotsAreUsedBeforeAnyBlockAndKeptByThePool) {
+    alignas(afx_detail::NodePool<Node>::kSlotAlign) unsigned char
+        storage[3 * afx_detail::NodePool<Node>::kSlotSize];
+    const auto lent = [&](const Node* n) {
+        const auto* at = reinterpret_cast<const unsigned char*>(n);
+        return at >= storage && at < storage + sizeof storage;
+    };
+    afx_detail::NodePool<Node> pool(2);
+    pool.Lend(storage, 3);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Node*> nodes;
+        for (int i = 0; i < 6; ++i)
+            nodes.push_back(pool.Make(i, std::string(40, 'a' + i)));
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(lent(nodes[i]), i < 3) << i;
+            EXPECT_EQ(nodes[i]->text, std::string(40, 'a' + i));
         }
-        // The walk still visits the survivors in the order they were added.
-        POSITION pos = map.GetStartPosition();
-        CString key;
-        CString value;
-        int expected = 1;
-        while (pos) {
-            map.GetNextAssoc(pos, key, value);
-            EXPECT_EQ(std::string(key), std::to_string(expected));
-            expected += expected % 3 == 1 ? 1 : 2;
-        }
-        // Removing the rest empties the map; it then works as a new one.
-        for (int i = 0; i < 70; ++i)
-            map.RemoveKey(std::to_string(i).c_str());
-        EXPECT_TRUE(map.IsEmpty());
-        EXPECT_EQ(map.GetStartPosition(), nullptr);
-        map["x"] = "y";
-        CString y;
-        EXPECT_TRUE(map.Lookup("x", y));
-        EXPECT_STREQ(y, "y");
+        EXPECT_EQ(reinterpret_cast<unsigned char*>(nodes[0]), storage);
+        pool.Destroy(nodes[1]);
+        Node* again = pool.Make(9, std::string("again"));
+        EXPECT_EQ(again, nodes[1]);
+        nodes[1] = again;
+        for (Node* node : nodes)
+            pool.Destroy(node);
+        pool.ReleaseAll();
+        EXPECT_EQ(Tracked::alive, 0);
     }
 }
 
