@@ -237,7 +237,7 @@ int FirmTable::LastRowRepeats() {
     }
     for (int p = 1; p <= columnCount; ++p) {
         // Only two cells that both exist can repeat each other.
-        const CString key = MibKey(p);
+        const MibKeyText key(p);
         const CString* previousName = previous->PeekName(key);
         const CString* lastName = last->PeekName(key);
         if (!previousName || !lastName) {
@@ -253,7 +253,7 @@ int FirmTable::LastRowRepeats() {
 SnmpVariable* FirmTable::ColumnCell(MibRow* row, const CString& key) {
     const int column = std::atoi(key);
     // Only the "%d" text of a column names it ("02" names nothing).
-    if (!row || column < 1 || MibKey(column) != key) {
+    if (!row || column < 1 || std::strcmp(MibKeyText(column), key) != 0) {
         return nullptr;
     }
     // Column k is cell k unless an earlier column ended; then it moved up. A cell of the

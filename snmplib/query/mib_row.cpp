@@ -5,11 +5,14 @@
 
 #include "snmplib/text/decimal_text.h"
 
-CString MibKey(int position) {
+MibKeyText::MibKeyText(int position) {
     // The "%d" text, written without the formatter: tables look keys up for every cell.
-    char text[snmptext::kDecimalMax];
-    const char* end = snmptext::WriteDecimal(text, static_cast<long long>(position));
-    return CString(text, static_cast<int>(end - text));
+    static_assert(sizeof text_ > snmptext::kDecimalMax, "room for the text and its NUL");
+    *snmptext::WriteDecimal(text_, static_cast<long long>(position)) = '\0';
+}
+
+CString MibKey(int position) {
+    return CString(MibKeyText(position));
 }
 
 MibRow::MibRow() : cells(&cellMap), names(&nameMap), cellCount(0) {}
@@ -47,7 +50,7 @@ int MibRow::GetCellCount() {
 }
 
 int MibRow::AddCell(CString name, CObject* cell) {
-    const CString key = MibKey(cellCount + 1);
+    const MibKeyText key(cellCount + 1);
     (*cells)[key] = cell;
     (*names)[key] = std::move(name);
     if (cells->GetCount() != names->GetCount()) {
@@ -72,7 +75,7 @@ int MibRow::GetCellByKey(CObject** cell, CString key) {
 
 int MibRow::GetCell(CObject** cell, int position) {
     CObject* found = nullptr;
-    if (!cells->Lookup(MibKey(position), found)) {
+    if (!cells->Lookup(MibKeyText(position), found)) {
         return -1;
     }
     if (cell) {
@@ -93,7 +96,7 @@ int MibRow::GetNameByKey(CString* name, CString key) {
 }
 
 int MibRow::GetName(CString* name, int position) {
-    const CString* found = names->LookupPtr(MibKey(position));
+    const CString* found = names->LookupPtr(MibKeyText(position));
     if (!found) {
         return -1;
     }
@@ -103,12 +106,12 @@ int MibRow::GetName(CString* name, int position) {
     return position;
 }
 
-const CString* MibRow::PeekName(const CString& key) const {
+const CString* MibRow::PeekName(const char* key) const {
     return names->LookupPtr(key);
 }
 
 int MibRow::SetCell(int position, CString name, CObject* cell) {
-    const CString key = MibKey(position);
+    const MibKeyText key(position);
     (*cells)[key] = cell;
     (*names)[key] = std::move(name);
     if (cells->GetCount() != names->GetCount()) {

@@ -48,7 +48,7 @@ class MibRow : public CObject {
 
     // The name stored under the position text, without copying it, or null; valid until
     // the cell at that position is replaced.
-    const CString* PeekName(const CString& key) const;
+    const CString* PeekName(const char* key) const;
 
   protected:
     CMapStringToOb* cells;
@@ -65,3 +65,13 @@ class MibRow : public CObject {
 
 // The "%d" text of a position: the key of rows and cells.
 CString MibKey(int position);
+
+// The same text in a buffer of its own, for look-ups, which take the key as text.
+class MibKeyText {
+  public:
+    explicit MibKeyText(int position);
+    operator const char*() const { return text_; }  // NOLINT: used where a key text goes
+
+  private:
+    char text_[24];  // a sign, 20 digits and the NUL
+};

@@ -9,7 +9,7 @@ MibTable::~MibTable() {
 
 int MibTable::GetRow(CObject** row, int rowNumber) {
     CObject* found = nullptr;
-    if (!rows->Lookup(MibKey(rowNumber), found)) {
+    if (!rows->Lookup(MibKeyText(rowNumber), found)) {
         return -1;
     }
     if (row) {
@@ -43,13 +43,13 @@ int MibTable::AddRow(CObList* cells, CStringList* names, int rowNumber) {
         delete row;
         return -1;
     }
-    (*rows)[MibKey(rowNumber)] = row;
+    (*rows)[MibKeyText(rowNumber)] = row;
     ++rowCount;
     return result;
 }
 
 int MibTable::AppendBuiltRow(MibRow* row) {
-    (*rows)[MibKey(rowCount + 1)] = row;
+    (*rows)[MibKeyText(rowCount + 1)] = row;
     ++rowCount;
     return row->GetCellCount();
 }

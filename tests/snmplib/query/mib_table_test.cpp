@@ -175,6 +175,16 @@ TEST(MibRowTest, KeyLookupsMatchTheDecimalTextExactly) {
     EXPECT_EQ(row.GetKind(), 1);
 }
 
+// The key of a position is its "%d" text, whichever form the caller takes it in.
+TEST(MibRowTest, KeysAreTheDecimalTextOfThePosition) {
+    for (int position : {0, 1, 9, 10, 99, 100, 4096, -1, -10, 2147483647, -2147483647 - 1}) {
+        SCOPED_TRACE(position);
+        const std::string expected = std::to_string(position);
+        EXPECT_EQ(std::string(MibKeyText(position)), expected);
+        EXPECT_EQ(std::string(MibKey(position)), expected);
+    }
+}
+
 TEST(MibRowTest, FirstAndNextCellLeaveThePositionToTheCaller) {
     Cells cells(3);
     MibRow row;
