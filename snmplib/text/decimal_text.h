@@ -13,11 +13,17 @@ constexpr std::size_t kDecimalMax = 21;
 // Writes `value` in decimal at `at` (room for kDecimalMax bytes, no NUL) and returns the
 // end of the text.
 char* WriteDecimalLong(char* at, unsigned long long value);
-// Most components of a name and most row numbers have one digit: those are written here.
+// Most components of a name and most row numbers have one or two digits: those are
+// written here.
 inline char* WriteDecimal(char* at, unsigned long long value) {
     if (value < 10) {
         *at = static_cast<char>('0' + value);
         return at + 1;
+    }
+    if (value < 100) {
+        at[0] = static_cast<char>('0' + value / 10);
+        at[1] = static_cast<char>('0' + value % 10);
+        return at + 2;
     }
     return WriteDecimalLong(at, value);
 }

@@ -29,4 +29,19 @@ TEST(DecimalTextTest, WritesEveryMagnitudeAndSign) {
     EXPECT_EQ(Unsigned(ULLONG_MAX), "18446744073709551615");
 }
 
+// Every value up to a hundred thousand, and both sides of every power of ten: the short
+// forms written inline and the long one agree with the standard library.
+TEST(DecimalTextTest, AgreesWithTheStandardLibraryAcrossEveryLength) {
+    for (unsigned long long value = 0; value <= 100000; ++value) {
+        ASSERT_EQ(Unsigned(value), std::to_string(value));
+        ASSERT_EQ(Signed(-static_cast<long long>(value)),
+                  std::to_string(-static_cast<long long>(value)));
+    }
+    for (unsigned long long power = 10; power <= 1000000000000000000ull; power *= 10) {
+        for (unsigned long long value : {power - 1, power, power + 1}) {
+            EXPECT_EQ(Unsigned(value), std::to_string(value));
+        }
+    }
+}
+
 }  // namespace
