@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -19,6 +20,8 @@ constexpr std::uint32_t kNoticed =
 // and meanwhile its readers look at their files every time.
 constexpr std::int64_t kReopenAfterMs = 1000;
 
+// How long a quiet watch is trusted before the reader looks at the file itself again
+// (see Unchanged).
 constexpr std::int64_t kTrustMarkMs = 100;
 
 // One read takes many notices; a queue still not empty after this many reads is treated
@@ -92,7 +95,7 @@ void FileWatch::TakeNotices() {
         }
         for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
             inotify_event event;
-            __builtin_memcpy(&event, buffer + at, sizeof event);
+            std::memcpy(&event, buffer + at, sizeof event);
             at += static_cast<ssize_t>(sizeof event + event.len);
             if (event.mask & IN_Q_OVERFLOW) {
                 ChangeAll();
