@@ -63,18 +63,7 @@ LONG nms_snmp_oid_parse(DWORD* components, WORD* count, const char* text) noexce
     if (components == nullptr || count == nullptr ||
         nms_snmp_oid_check(text, &dots) != NMS_SNMP_OK || dots > 65534)
         return NMS_SNMP_ERR_GENERIC;
-    WORD n = 0;
-    const char* p = text;
-    while (*p != '\0') {
-        const char* run = p;
-        while (IsDigit(*p))
-            ++p;
-        components[n++] = RunValue(run, p);
-        if (*p == '.')
-            ++p;
-    }
-    *count = n;
-    return NMS_SNMP_OK;
+    return nms_snmp_oid_parse_within(components, static_cast<WORD>(dots + 1), count, text);
 }
 
 LONG nms_snmp_oid_parse_within(DWORD* components, WORD capacity, WORD* count,
