@@ -30,6 +30,7 @@ enum class ZentRawCall {
     Fsync,
     Rename,
     Lock,
+    Watch,  // starting the file-watch queue, or adding a watch to it
 };
 
 // Outcomes of Poll that are not errors: a wait that ends at once as if its time were up,

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdint>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -90,6 +92,14 @@ inline int Open(const char* path, int flags, mode_t mode = 0) {
 inline int MkOsTemp(char* pattern, int flags) {
     ZENT_RAW_FAULT(ZentRawCall::Open, -1);
     return ::mkostemp(pattern, flags);
+}
+inline int InotifyInit(int flags) {
+    ZENT_RAW_FAULT(ZentRawCall::Watch, -1);
+    return ::inotify_init1(flags);
+}
+inline int InotifyAddWatch(int fd, const char* path, std::uint32_t mask) {
+    ZENT_RAW_FAULT(ZentRawCall::Watch, -1);
+    return ::inotify_add_watch(fd, path, mask);
 }
 inline ssize_t Read(int fd, void* buffer, size_t length) {
     ZENT_RAW_FAULT(ZentRawCall::Read, -1);

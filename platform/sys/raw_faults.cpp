@@ -9,7 +9,7 @@ std::atomic<bool> g_armed{false};
 
 namespace {
 
-constexpr std::size_t kKinds = static_cast<std::size_t>(ZentRawCall::Lock) + 1;
+constexpr std::size_t kKinds = static_cast<std::size_t>(ZentRawCall::Watch) + 1;
 
 struct Fault {
     bool armed = false;

@@ -10,6 +10,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include "platform/sys/raw_calls_posix.h"
+
 namespace zent_files {
 namespace {
 
@@ -57,7 +59,7 @@ bool FileWatch::Open() {
     if (lastOpenFailureMs_ >= 0 && now - lastOpenFailureMs_ < kReopenAfterMs) {
         return false;
     }
-    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    fd_ = zent_raw::InotifyInit(IN_NONBLOCK | IN_CLOEXEC);
     lastOpenFailureMs_ = fd_ < 0 ? now : -1;
     return fd_ >= 0;
 }
@@ -119,7 +121,7 @@ WatchMark FileWatch::Join(const std::string& path) {
     if (path.empty() || !Open()) {
         return mark;
     }
-    const int watch = inotify_add_watch(fd_, path.c_str(), kNoticed);
+    const int watch = zent_raw::InotifyAddWatch(fd_, path.c_str(), kNoticed);
     if (watch < 0) {
         return mark;
     }

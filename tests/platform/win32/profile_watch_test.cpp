@@ -2,6 +2,7 @@
 // no change to it. These tests change files in the ways such a watch could miss: through
 // another name of the same file, by swapping a directory on the way to it, and from a
 // forked child that shares the parent's queue of notices.
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sys/fault_injection.h"
 #include "tests/platform/win32/profile_files.h"
 #include "tests/support/temp_prefix.h"
 
@@ -69,6 +71,28 @@ TEST(ProfileWatchTest, AForkedChildsReadsLeaveTheParentItsNotices) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(ReadS("C:\\shared.ini"), "2");
+}
+
+// Where no watch can be had (the kernel limits them per user), every read looks at the
+// file itself: a rewrite of the same size within one time-stamp tick and a swapped
+// directory both show at the next read.
+TEST(ProfileWatchTest, WithoutWatchesEveryReadLooksAtTheFile) {
+    TempPrefix prefix;
+    const std::string dir = prefix.Path("drive_c/nowatch");
+    std::filesystem::create_directories(dir);
+    prefix.WriteFile(dir + "/plain.ini", "[S]\nk=1\n");
+    ZentFailRawCall(ZentRawCall::Watch, ENOSPC, 1, 1 << 30);
+    for (char digit : std::string("234")) {
+        ASSERT_EQ(ReadS("C:\\nowatch\\plain.ini"), std::string(1, static_cast<char>(digit - 1)));
+        OverwriteInPlace(dir + "/plain.ini", std::string("[S]\nk=") + digit + "\n");
+        EXPECT_EQ(ReadS("C:\\nowatch\\plain.ini"), std::string(1, digit));
+    }
+    std::filesystem::rename(dir, dir + ".before");
+    std::filesystem::create_directories(dir);
+    prefix.WriteFile(dir + "/plain.ini", "[S]\nk=9\n");
+    EXPECT_EQ(ReadS("C:\\nowatch\\plain.ini"), "9");
+    EXPECT_GT(ZentRawCallsSeen(ZentRawCall::Watch), 0) << "no watch was asked for";
+    ZentClearRawFaults();
 }
 
 }  // namespace
