@@ -42,6 +42,7 @@ FirmTable::FirmTable(CString tableOid, int columnCount, HostMgt* host, int start
     }
     lastNames.resize(columnCount > 0 ? static_cast<size_t>(columnCount) : 0);
     lastRead.assign(lastNames.size(), false);
+    nameTexts.resize(lastNames.size());
     query = new (std::nothrow) SnmpQuery(host);
     if (!query) {
         status = QUERY_ERR_MAKE_PDU;
@@ -201,7 +202,8 @@ int FirmTable::AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags) {
         CString name;
         CString value;
         bool cut = false;
-        result = SnmpBindingText(binding, &name, &value, &cut, &rawMode);
+        OidTextMemo* memo = position < nameTexts.size() ? &nameTexts[position] : nullptr;
+        result = SnmpBindingText(binding, &name, &value, &cut, &rawMode, memo);
         if (result != SNMP_TX_OK) {
             break;
         }

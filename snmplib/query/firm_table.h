@@ -122,6 +122,8 @@ class FirmTable : public MibTable {
     // Per column, the last name read from it (its components), and whether one was read.
     std::vector<std::vector<DWORD>> lastNames;
     std::vector<bool> lastRead;
+    // Per column, the text of its last name, which the next name of the column starts from.
+    std::vector<OidTextMemo> nameTexts;
     // Read at the walk's first binary value, so that every cell of the table shows alike.
     SnmpRawModeReading rawMode;
 };

@@ -19,18 +19,24 @@ bool SnmpValueTextCut(const SnmpValue& value, const char* text) {
 }
 
 int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value, bool* cut,
-                    SnmpRawModeReading* rawMode) {
+                    SnmpRawModeReading* rawMode, OidTextMemo* nameMemo) {
     if (!binding || !binding->name) {
         return SNMP_TX_ERR_NAME_TEXT;
     }
-    SnmpValue nameValue{};
-    nameValue.type = SNMP_TYPE_OBJECT_ID;
-    nameValue.oid = binding->name;  // borrowed: the record is not cleared
-    const LONG oidKind = SNMP_KIND_OID;
     // Made as strings and handed over to the CStrings, so each text is copied once.
     std::string nameText;
-    if (nms_snmp_value_text(&nameValue, &oidKind, &nameText) != NMS_SNMP_OK) {
-        return SNMP_TX_ERR_NAME_TEXT;
+    if (nameMemo) {
+        if (nameMemo->Write(binding->name, &nameText) != NMS_SNMP_OK) {
+            return SNMP_TX_ERR_NAME_TEXT;
+        }
+    } else {
+        SnmpValue nameValue{};
+        nameValue.type = SNMP_TYPE_OBJECT_ID;
+        nameValue.oid = binding->name;  // borrowed: the record is not cleared
+        const LONG oidKind = SNMP_KIND_OID;
+        if (nms_snmp_value_text(&nameValue, &oidKind, &nameText) != NMS_SNMP_OK) {
+            return SNMP_TX_ERR_NAME_TEXT;
+        }
     }
     std::string valueText;
     if (nms_snmp_value_text(&binding->value, nullptr, rawMode, &valueText) != NMS_SNMP_OK) {

@@ -5,6 +5,7 @@
 #include "platform/afx/afx.h"
 #include "platform/win32/windef.h"
 #include "snmplib/coder/snmp_pdu.h"
+#include "snmplib/text/oid_text_memo.h"
 #include "snmplib/text/snmp_text_settings.h"
 
 // The binding's name as dotted text (formatted as an OBJECT IDENTIFIER value, kind 2) and
@@ -13,8 +14,10 @@
 // 0; SNMP_TX_ERR_NAME_TEXT when the name does not format; SNMP_TX_ERR_VALUE_TEXT when the
 // value does not (the noSuchName marker included). On failure the out texts are left as
 // they were. The raw-mode setting comes from *rawMode when given (see SnmpRawModeReading).
+// A name memo (one per column of a walk) writes names that follow each other without
+// writing their shared start again; the text is the same.
 int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value, bool* cut = nullptr,
-                    SnmpRawModeReading* rawMode = nullptr);
+                    SnmpRawModeReading* rawMode = nullptr, OidTextMemo* nameMemo = nullptr);
 
 // Whether `text`, made of `value` by nms_snmp_value_to_text, ends early at a NUL byte of
 // the value's octets: the text is then a cut of the value, not the value. (The hex form

@@ -1,0 +1,46 @@
+#include "snmplib/text/oid_text_memo.h"
+
+#include <new>
+
+#include "snmplib/text/decimal_text.h"
+#include "snmplib/text/snmp_engine_status.h"
+
+LONG OidTextMemo::Write(const SnmpOid* oid, std::string* out) noexcept {
+    out->clear();
+    if (oid == nullptr || oid->count == 0)
+        return NMS_SNMP_OK;
+    if (oid->components == nullptr)
+        return NMS_SNMP_ERR_BAD_TEXT;
+    const DWORD* const components = oid->components;
+    const std::size_t count = oid->count;
+    try {
+        std::size_t shared = 0;
+        const std::size_t comparable = count < components_.size() ? count : components_.size();
+        while (shared < comparable && components[shared] == components_[shared])
+            ++shared;
+        if (shared < components_.size()) {
+            components_.resize(shared);
+            ends_.resize(shared);
+            text_.resize(shared == 0 ? 0 : ends_[shared - 1]);
+        }
+        for (std::size_t i = shared; i < count; ++i) {
+            char digits[snmptext::kDecimalMax + 1];
+            char* at = digits;
+            if (i != 0)
+                *at++ = '.';
+            at = snmptext::WriteDecimal(at, static_cast<unsigned long long>(components[i]));
+            text_.append(digits, static_cast<std::size_t>(at - digits));
+            components_.push_back(components[i]);
+            ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+        }
+        out->assign(text_);
+    } catch (const std::bad_alloc&) {
+        // What is kept may be part written: start again from nothing next time.
+        components_.clear();
+        ends_.clear();
+        text_.clear();
+        out->clear();
+        return NMS_SNMP_ERR_NO_MEMORY;
+    }
+    return NMS_SNMP_OK;
+}

@@ -1,0 +1,25 @@
+// Dotted text for a run of OIDs that share leading components, as the names of one column
+// of a walk do: each text keeps what was written for the name before and writes only the
+// components that differ.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win32/windef.h"
+#include "snmplib/coder/snmp_oid.h"
+
+class OidTextMemo {
+  public:
+    // The text nms_snmp_oid_to_text writes for the OID (empty for a null OID or one of no
+    // components). Returns 0; NMS_SNMP_ERR_BAD_TEXT for components missing behind a count,
+    // or NMS_SNMP_ERR_NO_MEMORY, with *out emptied.
+    LONG Write(const SnmpOid* oid, std::string* out) noexcept;
+
+  private:
+    std::vector<DWORD> components_;
+    // The length of the text through each component.
+    std::vector<std::uint32_t> ends_;
+    std::string text_;
+};

@@ -1,0 +1,74 @@
+#include "snmplib/text/oid_text_memo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "snmplib/text/oid_text.h"
+#include "snmplib/text/snmp_engine_status.h"
+
+namespace {
+
+std::string PlainText(std::vector<DWORD> components) {
+    char text[NMS_OID_TEXT_MAX];
+    const SnmpOid oid{components.data(), static_cast<WORD>(components.size())};
+    EXPECT_EQ(nms_snmp_oid_to_text(oid.components, oid.count, text, sizeof text), NMS_SNMP_OK);
+    return text;
+}
+
+// One memo writes a run of names in turn; each must read as if written on its own,
+// whatever it shares with the name before.
+TEST(OidTextMemo, EveryNameOfARunReadsAsWrittenAlone) {
+    const std::vector<std::vector<DWORD>> run = {
+        {1, 3, 6, 1, 4, 1, 59081, 2, 1, 1, 1},
+        {1, 3, 6, 1, 4, 1, 59081, 2, 1, 1, 2},        // the last component moves on
+        {1, 3, 6, 1, 4, 1, 59081, 2, 1, 1, 2},        // the same name again
+        {1, 3, 6, 1, 4, 1, 59081, 2, 1, 1, 2, 7, 9},  // longer
+        {1, 3, 6, 1, 4, 1, 59081, 2, 1, 2},           // shorter, differing at its end
+        {1, 3, 6, 1, 4, 1, 59081},                    // a prefix of the one before
+        {1, 3, 6, 1, 4, 1, 59081, 4294967295u, 0},    // the widest component
+        {2, 3, 6},                                    // nothing shared
+        {0},
+        {0, 0, 10, 100},
+        {0, 0, 1, 100},  // differs in the middle: no digits of "10" may stay
+    };
+    OidTextMemo memo;
+    for (const auto& components : run) {
+        const std::string want = PlainText(components);
+        SCOPED_TRACE(want);
+        const SnmpOid oid{const_cast<DWORD*>(components.data()),
+                          static_cast<WORD>(components.size())};
+        std::string text = "left over";
+        ASSERT_EQ(memo.Write(&oid, &text), NMS_SNMP_OK);
+        EXPECT_EQ(text, want);
+    }
+}
+
+TEST(OidTextMemo, EmptyAndBrokenNamesAnswerAsThePlainText) {
+    OidTextMemo memo;
+    DWORD some[] = {1, 3, 6};
+    const SnmpOid first{some, 3};
+    std::string text;
+    ASSERT_EQ(memo.Write(&first, &text), NMS_SNMP_OK);
+
+    text = "left over";
+    EXPECT_EQ(memo.Write(nullptr, &text), NMS_SNMP_OK);
+    EXPECT_EQ(text, "");
+    const SnmpOid none{nullptr, 0};
+    text = "left over";
+    EXPECT_EQ(memo.Write(&none, &text), NMS_SNMP_OK);
+    EXPECT_EQ(text, "");
+    const SnmpOid broken{nullptr, 4};
+    text = "left over";
+    EXPECT_EQ(memo.Write(&broken, &text), NMS_SNMP_ERR_BAD_TEXT);
+    EXPECT_EQ(text, "");
+
+    // What came between leaves the memo as it was.
+    DWORD next[] = {1, 3, 7};
+    const SnmpOid after{next, 3};
+    ASSERT_EQ(memo.Write(&after, &text), NMS_SNMP_OK);
+    EXPECT_EQ(text, "1.3.7");
+}
+
+}  // namespace
