@@ -72,8 +72,9 @@ FirmTable::~FirmTable() {
         CString rowKey;
         CObject* row = nullptr;
         rows->GetNextAssoc(rowPos, rowKey, row);
-        static_cast<MibRow*>(row)->DeleteCells();
-        delete row;
+        MibRow* built = static_cast<MibRow*>(row);
+        built->DeleteCells(&store);
+        store.End(built);
     }
     delete query;
     nms_snmp_free_pdu(columns);
@@ -191,7 +192,7 @@ bool FirmTable::Advances(const SnmpPdu* response, const SnmpScopeFlags& flags) {
 
 int FirmTable::AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags) {
     // The row is built cell by cell: no lists of cells and names to copy it from.
-    MibRow* row = new MibRow();
+    MibRow* row = store.Make<MibRow>();
     int result = SNMP_TX_OK;
     DWORD position = 0;
     for (const SnmpVarBind* binding = response->first; binding;
@@ -207,9 +208,9 @@ int FirmTable::AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags) {
         if (result != SNMP_TX_OK) {
             break;
         }
-        SnmpVariable* cell = new SnmpVariable();
+        SnmpVariable* cell = store.Make<SnmpVariable>();
         if (row->AddCell(name, cell) < 0) {
-            delete cell;
+            store.End(cell);
             result = SNMP_TX_ERR_BAD_ANSWER;
             break;
         }
@@ -220,8 +221,8 @@ int FirmTable::AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags) {
     }
     if (result != SNMP_TX_OK) {
         // The row is not stored, so its cells are nobody's yet.
-        row->DeleteCells();
-        delete row;
+        row->DeleteCells(&store);
+        store.End(row);
         return result;
     }
     AppendBuiltRow(row);

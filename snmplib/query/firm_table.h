@@ -21,6 +21,8 @@
 // waits or how much it holds.
 //
 // Owns its rows, their cells and its query; borrows the HostMgt, which must outlive it.
+// The rows and cells the walk builds live in the table's own store (RowStore): they are
+// the table's to end, never a caller's to delete.
 // Single-threaded; the walk runs inside the constructor on the caller's thread and the
 // engine dispatches window messages meanwhile.
 #pragma once
@@ -32,6 +34,7 @@
 #include "snmplib/host/host_mgt.h"
 #include "snmplib/query/mib_table.h"
 #include "snmplib/query/response_text.h"
+#include "snmplib/query/row_store.h"
 #include "snmplib/query/snmp_query.h"
 #include "snmplib/query/snmp_variable.h"
 
@@ -126,4 +129,6 @@ class FirmTable : public MibTable {
     std::vector<OidTextMemo> nameTexts;
     // Read at the walk's first binary value, so that every cell of the table shows alike.
     SnmpRawModeReading rawMode;
+    // Where the rows and cells the walk builds are kept; they all go with the table.
+    RowStore store;
 };

@@ -22,12 +22,16 @@ MibRow::~MibRow() {
     names->RemoveAll();
 }
 
-void MibRow::DeleteCells() {
+void MibRow::DeleteCells(RowStore* store) {
     for (POSITION pos = cells->GetStartPosition(); pos;) {
         CString key;
         CObject* cell = nullptr;
         cells->GetNextAssoc(pos, key, cell);
-        delete cell;
+        if (store) {
+            store->End(cell);
+        } else {
+            delete cell;
+        }
     }
     cells->RemoveAll();
     names->RemoveAll();

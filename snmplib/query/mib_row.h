@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/afx/afx.h"
+#include "snmplib/query/row_store.h"
 
 class MibRow : public CObject {
   public:
@@ -44,7 +45,8 @@ class MibRow : public CObject {
     virtual int GetKind();
 
     // Deletes every cell object the row holds and empties it: for the owner of the cells.
-    void DeleteCells();
+    // Cells an owner built in a store are ended through it.
+    void DeleteCells(RowStore* store = nullptr);
 
     // The name stored under the position text, without copying it, or null; valid until
     // the cell at that position is replaced.

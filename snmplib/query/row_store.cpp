@@ -1,0 +1,59 @@
+#include "snmplib/query/row_store.h"
+
+#include <cstdint>
+
+namespace {
+
+// Blocks grow from the first size to the largest; the largest stays below the size at
+// which the C library maps memory for a block of its own, so that a table's blocks come
+// from (and go back to) the heap it reuses.
+constexpr std::size_t kFirstBlock = 4 * 1024;
+constexpr std::size_t kLargestBlock = 64 * 1024;
+
+}  // namespace
+
+bool RowStore::Holds(const void* object) const noexcept {
+    // Compared as integers: pointers into different blocks have no order of their own.
+    const auto at = reinterpret_cast<std::uintptr_t>(object);
+    // The newest blocks first: that is where the objects a table ends early were made.
+    for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block) {
+        const auto first = reinterpret_cast<std::uintptr_t>(block->bytes.get());
+        if (at >= first && at - first < block->size) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void* RowStore::Take(std::size_t size, std::size_t align) {
+    if (void* place = TakeFromLast(size, align)) {
+        return place;
+    }
+    std::size_t blockSize = blocks_.empty() ? kFirstBlock : blocks_.back().size * 2;
+    if (blockSize > kLargestBlock) {
+        blockSize = kLargestBlock;
+    }
+    // An object larger than a block gets a block of its own size, with room to align it.
+    if (blockSize < align || blockSize - (align - 1) < size) {
+        blockSize = size + align - 1;
+    }
+    // Not cleared: every object is built in its place.
+    blocks_.push_back(Block{std::unique_ptr<std::byte[]>(new std::byte[blockSize]), blockSize});
+    used_ = 0;
+    return TakeFromLast(size, align);
+}
+
+void* RowStore::TakeFromLast(std::size_t size, std::size_t align) noexcept {
+    if (blocks_.empty()) {
+        return nullptr;
+    }
+    Block& last = blocks_.back();
+    const auto base = reinterpret_cast<std::uintptr_t>(last.bytes.get());
+    // Aligned by address, so that any alignment a power of two can be met.
+    const std::size_t start = ((base + used_ + align - 1) & ~(align - 1)) - base;
+    if (start > last.size || last.size - start < size) {
+        return nullptr;
+    }
+    used_ = start + size;
+    return last.bytes.get() + start;
+}
