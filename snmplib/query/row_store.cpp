@@ -1,5 +1,6 @@
 #include "snmplib/query/row_store.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -15,14 +16,15 @@ constexpr std::size_t kLargestBlock = 64 * 1024;
 bool RowStore::Holds(const void* object) const noexcept {
     // Compared as integers: pointers into different blocks have no order of their own.
     const auto at = reinterpret_cast<std::uintptr_t>(object);
-    // The newest blocks first: that is where the objects a table ends early were made.
-    for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block) {
-        const auto first = reinterpret_cast<std::uintptr_t>(block->bytes.get());
-        if (at >= first && at - first < block->size) {
-            return true;
-        }
+    // The last block that starts at or before the address is the only one that can hold it.
+    auto after = std::upper_bound(
+        ranges_.begin(), ranges_.end(), at,
+        [](std::uintptr_t address, const Range& range) { return address < range.first; });
+    if (after == ranges_.begin()) {
+        return false;
     }
-    return false;
+    const Range& range = *(after - 1);
+    return at - range.first < range.size;
 }
 
 void* RowStore::Take(std::size_t size, std::size_t align) {
@@ -38,7 +40,14 @@ void* RowStore::Take(std::size_t size, std::size_t align) {
         blockSize = size + align - 1;
     }
     // Not cleared: every object is built in its place.
-    blocks_.push_back(Block{std::unique_ptr<std::byte[]>(new std::byte[blockSize]), blockSize});
+    std::unique_ptr<std::byte[]> bytes(new std::byte[blockSize]);
+    const Range range{reinterpret_cast<std::uintptr_t>(bytes.get()), blockSize};
+    ranges_.reserve(ranges_.size() + 1);
+    blocks_.push_back(Block{std::move(bytes), blockSize});
+    ranges_.insert(
+        std::upper_bound(ranges_.begin(), ranges_.end(), range,
+                         [](const Range& a, const Range& b) { return a.first < b.first; }),
+        range);
     used_ = 0;
     return TakeFromLast(size, align);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
@@ -53,6 +54,13 @@ class RowStore {
     void* Take(std::size_t size, std::size_t align);
     void* TakeFromLast(std::size_t size, std::size_t align) noexcept;
 
+    // Where each block lies, in the order of the addresses.
+    struct Range {
+        std::uintptr_t first = 0;
+        std::size_t size = 0;
+    };
+
     std::vector<Block> blocks_;
+    std::vector<Range> ranges_;
     std::size_t used_ = 0;  // of the last block
 };
