@@ -193,6 +193,8 @@ bool FirmTable::Advances(const SnmpPdu* response, const SnmpScopeFlags& flags) {
 int FirmTable::AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags) {
     // The row is built cell by cell: no lists of cells and names to copy it from.
     MibRow* row = store.Make<MibRow>();
+    std::vector<const SnmpVariable*>& cells = builtRows[0].cells;  // reused for this row
+    cells.clear();
     int result = SNMP_TX_OK;
     DWORD position = 0;
     for (const SnmpVarBind* binding = response->first; binding;
@@ -218,19 +220,38 @@ int FirmTable::AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags) {
         if (cut) {
             cell->MarkValueCut();
         }
+        cells.push_back(cell);
     }
     if (result != SNMP_TX_OK) {
-        // The row is not stored, so its cells are nobody's yet.
+        // The row is not stored, so its cells are nobody's yet; the row before the last no
+        // longer has its cells listed.
+        builtRows[0].number = 0;
         row->DeleteCells(&store);
         store.End(row);
         return result;
     }
     AppendBuiltRow(row);
+    std::swap(builtRows[0], builtRows[1]);
+    builtRows[1].number = rowCount;
     return SNMP_TX_OK;
 }
 
 int FirmTable::LastRowRepeats() {
     if (rowCount - 1 < 1) {
+        return 0;
+    }
+    const BuiltRow& before = builtRows[0];
+    const BuiltRow& latest = builtRows[1];
+    if (before.number == rowCount - 1 && latest.number == rowCount) {
+        // Cell p of a row the walk built is the p-th cell it added.
+        const std::size_t both = std::min(before.cells.size(), latest.cells.size());
+        const std::size_t compared =
+            std::min(both, static_cast<std::size_t>(columnCount > 0 ? columnCount : 0));
+        for (std::size_t p = 0; p < compared; ++p) {
+            if (before.cells[p]->OidText() == latest.cells[p]->OidText()) {
+                return 1;
+            }
+        }
         return 0;
     }
     MibRow* previous = RowAt(rowCount - 1);

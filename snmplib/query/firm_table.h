@@ -131,4 +131,12 @@ class FirmTable : public MibTable {
     SnmpRawModeReading rawMode;
     // Where the rows and cells the walk builds are kept; they all go with the table.
     RowStore store;
+    // The cells of the last two rows the walk built, by position, and their row numbers:
+    // the repeat check reads their names without a look-up, as nothing changes a row the
+    // walk built while it runs. [0] is the row before the last.
+    struct BuiltRow {
+        std::int32_t number = 0;
+        std::vector<const SnmpVariable*> cells;
+    };
+    BuiltRow builtRows[2];
 };
