@@ -26,7 +26,11 @@ int FoldedCompare(const char* a, const char* b) {
 
 }  // namespace
 
-CString::CString(const char* text) : text_(text ? text : "") {}
+CString::CString(const char* text) {
+    if (text) {
+        text_.assign(text, std::strlen(text));
+    }
+}
 
 CString::CString(const char* text, int length) {
     if (text && length > 0) {
@@ -36,21 +40,25 @@ CString::CString(const char* text, int length) {
 
 CString::CString(char ch, int repeat) {
     if (ch != '\0' && repeat > 0) {
-        text_.assign(static_cast<size_t>(repeat), ch);
+        text_.resize(static_cast<size_t>(repeat), ch);
     }
 }
 
-CString::CString(const std::string& text) : text_(text) {
+CString::CString(const std::string& text) : text_(text.data(), text.size()) {
     CutAtNul();
 }
 
-CString::CString(std::string&& text) noexcept : text_(std::move(text)) {
+CString::CString(std::string_view text) : text_(text.data(), text.size()) {
     CutAtNul();
 }
 
 CString& CString::operator=(const char* text) {
     // `text` may point into this string's own buffer; assign copes with that.
-    text_.assign(text ? text : "");
+    if (text) {
+        text_.assign(text, std::strlen(text));
+    } else {
+        text_.clear();
+    }
     return *this;
 }
 
@@ -63,8 +71,8 @@ CString& CString::operator=(char ch) {
 }
 
 void CString::CutAtNul() {
-    size_t nul = text_.find('\0');
-    if (nul != std::string::npos) {
+    size_t nul = text_.view().find('\0');
+    if (nul != std::string_view::npos) {
         text_.resize(nul);
     }
 }
@@ -88,13 +96,13 @@ void CString::SetAt(int index, char ch) {
 }
 
 CString& CString::operator+=(const CString& other) {
-    text_ += other.text_;
+    text_.append(other.text_.data(), other.text_.size());
     return *this;
 }
 
 CString& CString::operator+=(const char* text) {
     if (text) {
-        text_.append(text);
+        text_.append(text, std::strlen(text));
     }
     return *this;
 }
@@ -135,7 +143,7 @@ CString& CString::MakeReverse() {
 
 CString CString::Left(int count) const {
     count = std::clamp(count, 0, GetLength());
-    return CString(text_.substr(0, static_cast<size_t>(count)));
+    return CString(text_.view().substr(0, static_cast<size_t>(count)));
 }
 
 CString CString::Mid(int first) const {
@@ -145,36 +153,36 @@ CString CString::Mid(int first) const {
 CString CString::Mid(int first, int count) const {
     first = std::clamp(first, 0, GetLength());
     count = std::clamp(count, 0, GetLength() - first);
-    return CString(text_.substr(static_cast<size_t>(first), static_cast<size_t>(count)));
+    return CString(text_.view().substr(static_cast<size_t>(first), static_cast<size_t>(count)));
 }
 
 CString CString::Right(int count) const {
     count = std::clamp(count, 0, GetLength());
-    return CString(text_.substr(text_.size() - static_cast<size_t>(count)));
+    return CString(text_.view().substr(text_.size() - static_cast<size_t>(count)));
 }
 
 int CString::Find(char ch, int start) const {
     if (start < 0 || start >= GetLength() || ch == '\0') {
         return -1;
     }
-    size_t at = text_.find(ch, static_cast<size_t>(start));
-    return at == std::string::npos ? -1 : static_cast<int>(at);
+    size_t at = text_.view().find(ch, static_cast<size_t>(start));
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
 int CString::Find(const char* sub, int start) const {
     if (!sub || start < 0 || start > GetLength()) {
         return -1;
     }
-    size_t at = text_.find(sub, static_cast<size_t>(start));
-    return at == std::string::npos ? -1 : static_cast<int>(at);
+    size_t at = text_.view().find(sub, static_cast<size_t>(start));
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
 int CString::ReverseFind(char ch) const {
     if (ch == '\0') {
         return -1;
     }
-    size_t at = text_.rfind(ch);
-    return at == std::string::npos ? -1 : static_cast<int>(at);
+    size_t at = text_.view().rfind(ch);
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
 int CString::Replace(char oldCh, char newCh) {
@@ -198,17 +206,18 @@ int CString::Replace(const char* oldText, const char* newText) {
     }
     const std::string from(oldText);
     const std::string to(newText ? newText : "");
+    const std::string_view text = text_.view();
     int count = 0;
     std::string out;
     size_t pos = 0;
-    for (size_t at; (at = text_.find(from, pos)) != std::string::npos; pos = at + from.size()) {
-        out.append(text_, pos, at - pos);
+    for (size_t at; (at = text.find(from, pos)) != std::string_view::npos; pos = at + from.size()) {
+        out.append(text, pos, at - pos);
         out += to;
         ++count;
     }
     if (count > 0) {
-        out.append(text_, pos, std::string::npos);
-        text_.swap(out);
+        out.append(text, pos, std::string_view::npos);
+        text_.assign(out.data(), out.size());
     }
     return count;
 }
@@ -236,8 +245,7 @@ void CString::FormatV(const char* format, va_list args) {
     // Format into a separate buffer: an argument may be this string's own text.
     std::string out(static_cast<size_t>(needed) + 1, '\0');
     std::vsnprintf(out.data(), out.size(), format, args);
-    out.resize(static_cast<size_t>(needed));
-    text_.swap(out);
+    text_.assign(out.data(), static_cast<size_t>(needed));
     CutAtNul();
 }
 
@@ -272,8 +280,8 @@ CString& CString::TrimLeft(char ch) {
 
 CString& CString::TrimLeft(const char* chars) {
     if (chars && *chars) {
-        size_t keep = text_.find_first_not_of(chars);
-        text_.erase(0, keep == std::string::npos ? text_.size() : keep);
+        size_t keep = text_.view().find_first_not_of(chars);
+        text_.erase_front(keep == std::string_view::npos ? text_.size() : keep);
     }
     return *this;
 }
@@ -289,8 +297,8 @@ CString& CString::TrimRight(char ch) {
 
 CString& CString::TrimRight(const char* chars) {
     if (chars && *chars) {
-        size_t last = text_.find_last_not_of(chars);
-        text_.resize(last == std::string::npos ? 0 : last + 1);
+        size_t last = text_.view().find_last_not_of(chars);
+        text_.resize(last == std::string_view::npos ? 0 : last + 1);
     }
     return *this;
 }

@@ -12,7 +12,9 @@
 
 #include <cstdarg>
 #include <string>
+#include <string_view>
 
+#include "platform/afx/text_storage.h"
 #include "platform/win32/windef.h"
 
 class CString {
@@ -24,9 +26,9 @@ class CString {
     CString(const char* text, int length);
     // `ch` repeated `repeat` times; a NUL character or a negative count gives the empty text.
     CString(char ch, int repeat = 1);
+    // Cut at a NUL, as every way in.
     CString(const std::string& text);  // NOLINT
-    // Takes the text's block over (cut at a NUL, as every way in).
-    CString(std::string&& text) noexcept;  // NOLINT
+    explicit CString(std::string_view text);
     CString(const CString&) = default;
     CString(CString&&) noexcept = default;
     CString& operator=(const CString&) = default;
@@ -43,7 +45,8 @@ class CString {
     char operator[](int index) const { return GetAt(index); }
 
     operator const char*() const { return text_.c_str(); }  // NOLINT
-    const std::string& str() const { return text_; }
+    std::string str() const { return std::string(text_.view()); }
+    std::string_view view() const { return text_.view(); }
 
     CString& operator+=(const CString& other);
     CString& operator+=(const char* text);
@@ -94,7 +97,8 @@ class CString {
 
   private:
     void CutAtNul();
-    std::string text_;
+    // Texts of up to 47 characters (most names and values) are held without a heap block.
+    afx_detail::TextStorage text_;
 };
 
 CString operator+(const CString& a, const CString& b);
@@ -161,5 +165,7 @@ inline bool operator>=(const char* a, const CString& b) {
 // Hash support so that CString can key standard containers.
 template <>
 struct std::hash<CString> {
-    size_t operator()(const CString& s) const noexcept { return std::hash<std::string>()(s.str()); }
+    size_t operator()(const CString& s) const noexcept {
+        return std::hash<std::string_view>()(s.view());
+    }
 };

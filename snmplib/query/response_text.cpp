@@ -23,10 +23,11 @@ int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value, b
     if (!binding || !binding->name) {
         return SNMP_TX_ERR_NAME_TEXT;
     }
-    // Made as strings and handed over to the CStrings, so each text is copied once.
+    // Each text is made apart and copied into its CString once.
     std::string nameText;
+    std::string_view nameView;  // the memo's text, or nameText
     if (nameMemo) {
-        if (nameMemo->Write(binding->name, &nameText) != NMS_SNMP_OK) {
+        if (nameMemo->Write(binding->name, &nameView) != NMS_SNMP_OK) {
             return SNMP_TX_ERR_NAME_TEXT;
         }
     } else {
@@ -37,6 +38,7 @@ int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value, b
         if (nms_snmp_value_text(&nameValue, &oidKind, &nameText) != NMS_SNMP_OK) {
             return SNMP_TX_ERR_NAME_TEXT;
         }
+        nameView = nameText;
     }
     std::string valueText;
     if (nms_snmp_value_text(&binding->value, nullptr, rawMode, &valueText) != NMS_SNMP_OK) {
@@ -49,7 +51,7 @@ int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value, b
                shown < binding->value.octets->length;
     }
     if (name) {
-        *name = CString(std::move(nameText));
+        *name = CString(nameView);
     }
     if (value) {
         *value = CString(std::move(valueText));

@@ -5,8 +5,8 @@
 #include "snmplib/text/decimal_text.h"
 #include "snmplib/text/snmp_engine_status.h"
 
-LONG OidTextMemo::Write(const SnmpOid* oid, std::string* out) noexcept {
-    out->clear();
+LONG OidTextMemo::Write(const SnmpOid* oid, std::string_view* text) noexcept {
+    *text = std::string_view();
     if (oid == nullptr || oid->count == 0)
         return NMS_SNMP_OK;
     if (oid->components == nullptr)
@@ -33,13 +33,12 @@ LONG OidTextMemo::Write(const SnmpOid* oid, std::string* out) noexcept {
             components_.push_back(components[i]);
             ends_.push_back(static_cast<std::uint32_t>(text_.size()));
         }
-        out->assign(text_);
+        *text = text_;
     } catch (const std::bad_alloc&) {
         // What is kept may be part written: start again from nothing next time.
         components_.clear();
         ends_.clear();
         text_.clear();
-        out->clear();
         return NMS_SNMP_ERR_NO_MEMORY;
     }
     return NMS_SNMP_OK;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/windef.h"
@@ -13,9 +14,10 @@
 class OidTextMemo {
   public:
     // The text nms_snmp_oid_to_text writes for the OID (empty for a null OID or one of no
-    // components). Returns 0; NMS_SNMP_ERR_BAD_TEXT for components missing behind a count,
-    // or NMS_SNMP_ERR_NO_MEMORY, with *out emptied.
-    LONG Write(const SnmpOid* oid, std::string* out) noexcept;
+    // components), in the memo: valid until the next call. Returns 0;
+    // NMS_SNMP_ERR_BAD_TEXT for components missing behind a count, or
+    // NMS_SNMP_ERR_NO_MEMORY, with an empty text.
+    LONG Write(const SnmpOid* oid, std::string_view* text) noexcept;
 
   private:
     std::vector<DWORD> components_;

@@ -175,3 +175,72 @@ TEST(CStringTest, Replace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts are held inside the CString up to 47 characters and in a block of their own
+// beyond; every operation must read the same on both sides of that line and across it.
+TEST(CStringTest, TextsOnBothSidesOfTheInlineLimitBehaveAlike) {
+    for (const int length : {0, 1, 46, 47, 48, 94, 95, 200}) {
+        SCOPED_TRACE(length);
+        const std::string want(static_cast<std::size_t>(length), 'k');
+        CString s(want.c_str());
+        EXPECT_EQ(s.GetLength(), length);
+        EXPECT_EQ(s.str(), want);
+
+        CString copy(s);
+        CString moved(std::move(copy));
+        EXPECT_EQ(moved, s);
+        EXPECT_TRUE(copy.IsEmpty());  // NOLINT: a moved-from text reads as empty
+        CString assigned("something else entirely, and longer than forty-seven characters");
+        assigned = moved;
+        EXPECT_EQ(assigned, s);
+        assigned = std::move(moved);
+        EXPECT_EQ(assigned, s);
+
+        // Growing across the limit by one character at a time keeps every character.
+        CString grown;
+        for (int i = 0; i < length; ++i) {
+            grown += static_cast<char>('a' + i % 26);
+            ASSERT_EQ(grown.GetLength(), i + 1);
+        }
+        for (int i = 0; i < length; ++i) {
+            ASSERT_EQ(grown[i], static_cast<char>('a' + i % 26));
+        }
+
+        // A text appended to itself, and a text given its own tail.
+        CString twice(s);
+        twice += twice;
+        EXPECT_EQ(twice.str(), want + want);
+        CString tail(twice);
+        tail = static_cast<const char*>(tail) + (length > 0 ? 1 : 0);
+        EXPECT_EQ(tail.GetLength(), length > 0 ? 2 * length - 1 : 0);
+
+        // A buffer asked for beyond the text, then cut back.
+        char* p = s.GetBuffer(length + 60);
+        std::memset(p + length, 'z', 60);
+        s.ReleaseBuffer(length + 60);
+        EXPECT_EQ(s.str(), want + std::string(60, 'z'));
+        s.ReleaseBuffer(length);
+        EXPECT_EQ(s.str(), want);
+        s.TrimLeft('k');
+        EXPECT_TRUE(s.IsEmpty());
+    }
+}
+
+TEST(CStringTest, SwappedAndCutTextsKeepTheirOwnCharacters) {
+    CString shortText("short");
+    CString longText(std::string(120, 'L').c_str());
+    std::swap(shortText, longText);
+    EXPECT_EQ(shortText.GetLength(), 120);
+    EXPECT_EQ(longText, "short");
+    std::swap(shortText, longText);
+    EXPECT_EQ(shortText, "short");
+    EXPECT_EQ(longText.Left(3), "LLL");
+    EXPECT_EQ(longText.Mid(100).GetLength(), 20);
+    EXPECT_EQ(longText.Right(200).GetLength(), 120);
+    longText.Replace("LL", "x");
+    EXPECT_EQ(longText, CString('x', 60));
+}
+
+}  // namespace

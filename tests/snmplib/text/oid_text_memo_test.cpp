@@ -39,7 +39,7 @@ TEST(OidTextMemo, EveryNameOfARunReadsAsWrittenAlone) {
         SCOPED_TRACE(want);
         const SnmpOid oid{const_cast<DWORD*>(components.data()),
                           static_cast<WORD>(components.size())};
-        std::string text = "left over";
+        std::string_view text = "left over";
         ASSERT_EQ(memo.Write(&oid, &text), NMS_SNMP_OK);
         EXPECT_EQ(text, want);
     }
@@ -49,7 +49,7 @@ TEST(OidTextMemo, EmptyAndBrokenNamesAnswerAsThePlainText) {
     OidTextMemo memo;
     DWORD some[] = {1, 3, 6};
     const SnmpOid first{some, 3};
-    std::string text;
+    std::string_view text;
     ASSERT_EQ(memo.Write(&first, &text), NMS_SNMP_OK);
 
     text = "left over";
