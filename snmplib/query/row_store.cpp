@@ -5,11 +5,14 @@
 
 namespace {
 
-// Blocks grow from the first size to the largest; the largest stays below the size at
-// which the C library maps memory for a block of its own, so that a table's blocks come
-// from (and go back to) the heap it reuses.
+// Blocks grow from the first size to the largest by doubling. The largest is large on
+// purpose: a heap that sees a block this size freed keeps that much memory for the next
+// one (the C library here stops giving the top of its heap back to the system below twice
+// the largest block it has seen freed), so a table of up to about 2 MB (some thousand
+// rows) reuses the pages of the table before it. With blocks of 64 KB every walk of a
+// 1,000-row table gave its pages back and took some 475 page faults to get them again.
 constexpr std::size_t kFirstBlock = 4 * 1024;
-constexpr std::size_t kLargestBlock = 64 * 1024;
+constexpr std::size_t kLargestBlock = 1024 * 1024;
 
 }  // namespace
 

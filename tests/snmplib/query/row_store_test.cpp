@@ -34,7 +34,7 @@ TEST(RowStore, ObjectsOfManyBlocksKeepTheirPlaceAlignmentAndValues) {
         wides.push_back(store.Make<Wide>());
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wides.back()) % 32, 0u);
     }
-    // One object larger than any block.
+    // One object larger than the block the store would take next.
     struct Big {
         char bytes[200 * 1024];
     };
