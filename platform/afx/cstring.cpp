@@ -44,9 +44,7 @@ CString::CString(char ch, int repeat) {
     }
 }
 
-CString::CString(const std::string& text) : text_(text.data(), text.size()) {
-    CutAtNul();
-}
+CString::CString(const std::string& text) : CString(std::string_view(text)) {}
 
 CString::CString(std::string_view text) : text_(text.data(), text.size()) {
     CutAtNul();

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <stdexcept>
-#include <utility>
 
 namespace afx_detail {
 
@@ -23,13 +22,19 @@ void TextStorage::resize(std::size_t length, char fill) {
 }
 
 void TextStorage::AssignLonger(const char* text, std::size_t length) {
-    // Built apart: `text` may lie in the block being replaced.
-    TextStorage fresh;
-    fresh.Reserve(length);
-    std::memcpy(fresh.data_, text, length);
-    fresh.size_ = static_cast<std::uint32_t>(length);
-    fresh.data_[length] = '\0';
-    swap(fresh);
+    if (length > kLongest) {
+        throw std::length_error("text too long");
+    }
+    char* block = new char[length + 1];
+    // Copied before the old block goes: `text` may lie in it.
+    std::memcpy(block, text, length);
+    block[length] = '\0';
+    if (data_ != inline_) {
+        FreeBlock();
+    }
+    data_ = block;
+    size_ = static_cast<std::uint32_t>(length);
+    capacity_ = static_cast<std::uint32_t>(length);
 }
 
 void TextStorage::append(const char* text, std::size_t length) {
@@ -40,21 +45,12 @@ void TextStorage::append(const char* text, std::size_t length) {
         throw std::length_error("text too long");
     }
     const std::size_t total = size_ + length;
+    // Kept until `text`, which may lie in it, is copied.
+    std::unique_ptr<char[]> old;
     if (total > capacity_) {
-        // `text` may lie in this storage: copied into the new block before the old goes.
-        std::size_t room = capacity_ * 2 > total ? capacity_ * 2 : total;
-        if (room > kLongest) {
-            room = kLongest;
-        }
-        char* block = new char[room + 1];
-        std::memcpy(block, data_, size_);
-        std::memcpy(block + size_, text, length);
-        Release();
-        data_ = block;
-        capacity_ = static_cast<std::uint32_t>(room);
-    } else {
-        std::memmove(data_ + size_, text, length);
+        old = MoveToLargerBlock(total);
     }
+    std::memmove(data_ + size_, text, length);
     size_ = static_cast<std::uint32_t>(total);
     data_[total] = '\0';
 }
@@ -67,19 +63,13 @@ void TextStorage::erase_front(std::size_t count) noexcept {
     size_ -= static_cast<std::uint32_t>(count);
 }
 
-void TextStorage::swap(TextStorage& other) noexcept {
-    if (this == &other) {
-        return;
+void TextStorage::Reserve(std::size_t length) {
+    if (length > capacity_) {
+        MoveToLargerBlock(length);
     }
-    TextStorage held(std::move(other));
-    other.TakeFrom(*this);
-    TakeFrom(held);
 }
 
-void TextStorage::Reserve(std::size_t length) {
-    if (length <= capacity_) {
-        return;
-    }
+std::unique_ptr<char[]> TextStorage::MoveToLargerBlock(std::size_t length) {
     if (length > kLongest) {
         throw std::length_error("text too long");
     }
@@ -89,11 +79,11 @@ void TextStorage::Reserve(std::size_t length) {
     }
     char* block = new char[room + 1];
     std::memcpy(block, data_, size_ + 1);
-    const std::uint32_t size = size_;
-    Release();
+    // The inline characters stay as they were, so a caller reading from them may go on.
+    std::unique_ptr<char[]> old(data_ != inline_ ? data_ : nullptr);
     data_ = block;
-    size_ = size;
     capacity_ = static_cast<std::uint32_t>(room);
+    return old;
 }
 
 void TextStorage::FreeBlock() noexcept {

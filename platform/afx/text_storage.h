@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace afx_detail {
@@ -75,11 +76,14 @@ class TextStorage {
     void push_back(char ch) { append(&ch, 1); }
     // Removes the first `count` characters (all of them when count is larger).
     void erase_front(std::size_t count) noexcept;
-    void swap(TextStorage& other) noexcept;
 
   private:
     // Room for at least `length` characters and the NUL, keeping the text.
     void Reserve(std::size_t length);
+    // As Reserve, for a length beyond the present room; at least doubles it. Returns the
+    // block the text was in (null for the inline characters), for the caller to free.
+    std::unique_ptr<char[]> MoveToLargerBlock(std::size_t length);
+    // assign() of a text longer than the present room: a block of the text's own size.
     void AssignLonger(const char* text, std::size_t length);
     void FreeBlock() noexcept;
 
