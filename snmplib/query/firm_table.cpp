@@ -40,9 +40,7 @@ FirmTable::FirmTable(CString tableOid, int columnCount, HostMgt* host, int start
     for (int n = 1; n <= columnCount; ++n) {
         columnOids.AddTail(columnPrefix + MibKey(n));
     }
-    lastNames.resize(columnCount > 0 ? static_cast<size_t>(columnCount) : 0);
-    lastRead.assign(lastNames.size(), false);
-    nameTexts.resize(lastNames.size());
+    nameTexts.resize(columnCount > 0 ? static_cast<size_t>(columnCount) : 0);
     query = new (std::nothrow) SnmpQuery(host);
     if (!query) {
         status = QUERY_ERR_MAKE_PDU;
@@ -163,31 +161,20 @@ void FirmTable::OnWalk(LONG engineStatus, SnmpRequestContext* context, SnmpPdu* 
     query->StoreResponse(response);
 }
 
-bool FirmTable::Advances(const SnmpPdu* response, const SnmpScopeFlags& flags) {
-    bool advances = true;
+bool FirmTable::Advances(const SnmpPdu* response, const SnmpScopeFlags& flags) const {
     DWORD position = 0;
-    for (const SnmpVarBind* binding = response->first; binding && position < lastNames.size();
+    for (const SnmpVarBind* binding = response->first; binding && position < nameTexts.size();
          binding = binding->next, ++position) {
         if (!flags.InScope(position)) {
             continue;
         }
-        std::vector<DWORD>& last = lastNames[position];
-        const SnmpOid* name = binding->name;
-        // Kept in a buffer of the column's own, which the next name of the column reuses.
-        if (lastRead[position]) {
-            const SnmpOid previous{last.data(), static_cast<WORD>(last.size())};
-            if (snmp_oid_compare(name, &previous) <= 0) {
-                advances = false;
-            }
+        // The column's last name is the one its memo wrote last; none before its first.
+        const SnmpOid previous = nameTexts[position].LastWritten();
+        if (previous.count != 0 && snmp_oid_compare(binding->name, &previous) <= 0) {
+            return false;
         }
-        if (name) {
-            last.assign(name->components, name->components + name->count);
-        } else {
-            last.clear();
-        }
-        lastRead[position] = name != nullptr;
     }
-    return advances;
+    return true;
 }
 
 int FirmTable::AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags) {

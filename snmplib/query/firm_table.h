@@ -101,8 +101,8 @@ class FirmTable : public MibTable {
   private:
     void OnWalk(LONG engineStatus, SnmpRequestContext* context, SnmpPdu* response);
     // Whether every in-scope variable of the response comes after the last one read from
-    // its column; remembers them for the next step.
-    bool Advances(const SnmpPdu* response, const SnmpScopeFlags& flags);
+    // its column. Read before the response's row is added, which moves the columns on.
+    bool Advances(const SnmpPdu* response, const SnmpScopeFlags& flags) const;
     // The cell read from column `key` ("%d" text) of the row, or null.
     SnmpVariable* ColumnCell(MibRow* row, const CString& key);
     // GetRowNames and GetRowValues: `part` of each cell named by keys, or the row-missing
@@ -122,10 +122,8 @@ class FirmTable : public MibTable {
     SnmpCallback handler;
     std::int32_t cancelled = 0;
     SnmpPdu* columns = nullptr;  // the column names, matched against every answer
-    // Per column, the last name read from it (its components), and whether one was read.
-    std::vector<std::vector<DWORD>> lastNames;
-    std::vector<bool> lastRead;
-    // Per column, the text of its last name, which the next name of the column starts from.
+    // Per column, its last name (components and text): the next name of the column must
+    // come after it, and its text starts from it.
     std::vector<OidTextMemo> nameTexts;
     // Read at the walk's first binary value, so that every cell of the table shows alike.
     SnmpRawModeReading rawMode;

@@ -7,8 +7,12 @@
 
 LONG OidTextMemo::Write(const SnmpOid* oid, std::string_view* text) noexcept {
     *text = std::string_view();
-    if (oid == nullptr || oid->count == 0)
+    if (oid == nullptr || oid->count == 0) {
+        components_.clear();
+        ends_.clear();
+        text_.clear();
         return NMS_SNMP_OK;
+    }
     if (oid->components == nullptr)
         return NMS_SNMP_ERR_BAD_TEXT;
     const DWORD* const components = oid->components;

@@ -19,6 +19,15 @@ class OidTextMemo {
     // NMS_SNMP_ERR_NO_MEMORY, with an empty text.
     LONG Write(const SnmpOid* oid, std::string_view* text) noexcept;
 
+    // The components of the OID written last: none before the first Write, after an empty
+    // OID, or after running out of memory; a broken OID leaves them as they were. Valid
+    // until the next Write.
+    SnmpOid LastWritten() const noexcept {
+        // Read only: the record's type has no const form.
+        return SnmpOid{const_cast<DWORD*>(components_.data()),
+                       static_cast<WORD>(components_.size())};
+    }
+
   private:
     std::vector<DWORD> components_;
     // The length of the text through each component.

@@ -42,6 +42,8 @@ TEST(OidTextMemo, EveryNameOfARunReadsAsWrittenAlone) {
         std::string_view text = "left over";
         ASSERT_EQ(memo.Write(&oid, &text), NMS_SNMP_OK);
         EXPECT_EQ(text, want);
+        const SnmpOid last = memo.LastWritten();
+        EXPECT_EQ(std::vector<DWORD>(last.components, last.components + last.count), components);
     }
 }
 
@@ -64,7 +66,9 @@ TEST(OidTextMemo, EmptyAndBrokenNamesAnswerAsThePlainText) {
     EXPECT_EQ(memo.Write(&broken, &text), NMS_SNMP_ERR_BAD_TEXT);
     EXPECT_EQ(text, "");
 
-    // What came between leaves the memo as it was.
+    // What came between does not spoil the next text, and an empty name leaves nothing
+    // behind as the last one written.
+    EXPECT_EQ(memo.LastWritten().count, 0);
     DWORD next[] = {1, 3, 7};
     const SnmpOid after{next, 3};
     ASSERT_EQ(memo.Write(&after, &text), NMS_SNMP_OK);
