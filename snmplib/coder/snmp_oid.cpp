@@ -2,6 +2,7 @@
 
 #include "snmplib/coder/snmp_coder_alloc.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,15 +39,38 @@ void snmp_oid_free(SnmpOid* oid) noexcept {
     std::free(oid);
 }
 
+namespace {
+
+// The first position below `count` where the two runs differ, or `count`. Names share long
+// leading runs (a table's columns under its entry), so the run is compared four components
+// at a time.
+WORD FirstDifference(const DWORD* a, const DWORD* b, WORD count) noexcept {
+    const std::size_t n = count;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, a + i, sizeof a0);
+        std::memcpy(&a1, a + i + 2, sizeof a1);
+        std::memcpy(&b0, b + i, sizeof b0);
+        std::memcpy(&b1, b + i + 2, sizeof b1);
+        if (((a0 ^ b0) | (a1 ^ b1)) != 0)
+            break;
+    }
+    while (i < n && a[i] == b[i])
+        ++i;
+    return static_cast<WORD>(i);
+}
+
+}  // namespace
+
 int snmp_oid_compare(const SnmpOid* a, const SnmpOid* b) noexcept {
     if (a == nullptr || b == nullptr) {
         return (a != nullptr) - (b != nullptr);
     }
-    WORD common = a->count < b->count ? a->count : b->count;
-    for (WORD i = 0; i < common; ++i) {
-        if (a->components[i] != b->components[i]) {
-            return a->components[i] < b->components[i] ? -1 : 1;
-        }
+    const WORD common = a->count < b->count ? a->count : b->count;
+    const WORD at = FirstDifference(a->components, b->components, common);
+    if (at < common) {
+        return a->components[at] < b->components[at] ? -1 : 1;
     }
     return (a->count > b->count) - (a->count < b->count);
 }
@@ -55,10 +79,5 @@ bool snmp_oid_is_prefix(const SnmpOid* prefix, const SnmpOid* oid) noexcept {
     if (prefix == nullptr || oid == nullptr || prefix->count > oid->count) {
         return false;
     }
-    for (WORD i = 0; i < prefix->count; ++i) {
-        if (prefix->components[i] != oid->components[i]) {
-            return false;
-        }
-    }
-    return true;
+    return FirstDifference(prefix->components, oid->components, prefix->count) == prefix->count;
 }

@@ -2,6 +2,7 @@
 // list keeping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -116,6 +117,41 @@ TEST(CoderOid, CompareOrdersByComponentsThenLength) {
     snmp_oid_free(shortOid);
     snmp_oid_free(oidA);
     snmp_oid_free(oidB);
+}
+
+// Every length up to a few runs of four components, and a difference at every position of
+// each: the order and the prefix test agree with a plain component-by-component reading.
+TEST(CoderOid, CompareAndPrefixAgreeWithComponentOrderAtEveryPosition) {
+    for (DWORD length = 0; length <= 11; ++length) {
+        std::vector<DWORD> base(length);
+        for (DWORD i = 0; i < length; ++i)
+            base[i] = 100 + i;
+        for (DWORD shorter = 0; shorter <= length; ++shorter) {
+            for (DWORD at = 0; at <= length; ++at) {
+                std::vector<DWORD> other(base);
+                if (at < length)
+                    other[at] += (at % 2 == 0) ? 1u : 0x10000u;
+                other.resize(shorter);
+                SCOPED_TRACE(testing::Message() << "length " << length << " other " << shorter
+                                                << " differs at " << at);
+                SnmpOid* a = snmp_oid_create(base.data(), length);
+                SnmpOid* b = snmp_oid_create(other.data(), shorter);
+                const bool less = std::lexicographical_compare(base.begin(), base.end(),
+                                                               other.begin(), other.end());
+                const bool greater = std::lexicographical_compare(other.begin(), other.end(),
+                                                                  base.begin(), base.end());
+                const int expected = less ? -1 : greater ? 1 : 0;
+                const int got = snmp_oid_compare(a, b);
+                EXPECT_EQ((got > 0) - (got < 0), expected);
+                const int back = snmp_oid_compare(b, a);
+                EXPECT_EQ((back > 0) - (back < 0), -expected);
+                const bool prefix = std::equal(other.begin(), other.end(), base.begin());
+                EXPECT_EQ(snmp_oid_is_prefix(b, a), prefix);
+                snmp_oid_free(a);
+                snmp_oid_free(b);
+            }
+        }
+    }
 }
 
 TEST(CoderValue, CopiesAreDeepForEveryOwningType) {
