@@ -184,10 +184,10 @@ LONG nms_snmp_cancel(SnmpEndpoint* endpoint, SnmpPdu* request) noexcept {
     return NMS_SNMP_OK;
 }
 
-LONG nms_snmp_match_vars(const SnmpPdu* base, const SnmpPdu* response, LONG** flags) noexcept {
-    if (flags == nullptr)
+LONG nms_snmp_match_vars_into(const SnmpPdu* base, const SnmpPdu* response, LONG* flags,
+                              DWORD capacity, DWORD* compared) noexcept {
+    if (flags == nullptr || compared == nullptr)
         return NMS_SNMP_ERR_NO_FLAGS;
-    *flags = nullptr;
     LONG failure = NMS_SNMP_OK;
     if (base == nullptr)
         failure = NMS_SNMP_ERR_NO_PDU;
@@ -198,17 +198,18 @@ LONG nms_snmp_match_vars(const SnmpPdu* base, const SnmpPdu* response, LONG** fl
     else if (base->first == nullptr)
         failure = NMS_SNMP_ERR_BASE_EMPTY;
     if (failure != NMS_SNMP_OK) {
-        *flags = static_cast<LONG*>(std::malloc(sizeof(LONG)));
-        if (*flags == nullptr)
+        *compared = 1;
+        if (capacity < 1)
             return NMS_SNMP_ERR_NO_MEMORY;
-        (*flags)[0] = -1;
+        flags[0] = -1;
         return failure;
     }
-    DWORD baseCount = snmp_pdu_count(base);
-    DWORD responseCount = snmp_pdu_count(response);
-    DWORD n = baseCount < responseCount ? baseCount : responseCount;
-    LONG* out = static_cast<LONG*>(std::malloc(sizeof(LONG) * n));
-    if (out == nullptr)
+    // Both lists are walked once, up to the end of the shorter.
+    DWORD n = 0;
+    for (const SnmpVarBind *b = base->first, *r = response->first; b && r; b = b->next, r = r->next)
+        ++n;
+    *compared = n;
+    if (n > capacity)
         return NMS_SNMP_ERR_NO_MEMORY;
     bool any = false;
     const SnmpVarBind* b = base->first;
@@ -216,9 +217,24 @@ LONG nms_snmp_match_vars(const SnmpPdu* base, const SnmpPdu* response, LONG** fl
     for (DWORD i = 0; i < n; ++i, b = b->next, r = r->next) {
         bool under =
             r->value.type != SNMP_TYPE_NO_SUCH_NAME && snmp_oid_is_prefix(b->name, r->name);
-        out[i] = under ? 1 : -1;
+        flags[i] = under ? 1 : -1;
         any = any || under;
     }
-    *flags = out;
     return any ? NMS_SNMP_OK : NMS_SNMP_ERR_NO_MATCH;
+}
+
+LONG nms_snmp_match_vars(const SnmpPdu* base, const SnmpPdu* response, LONG** flags) noexcept {
+    if (flags == nullptr)
+        return NMS_SNMP_ERR_NO_FLAGS;
+    *flags = nullptr;
+    // Without room, the first call only says how many elements there are (at least one).
+    LONG none = 0;
+    DWORD needed = 0;
+    nms_snmp_match_vars_into(base, response, &none, 0, &needed);
+    auto* out = static_cast<LONG*>(std::malloc(sizeof(LONG) * needed));
+    if (out == nullptr)
+        return NMS_SNMP_ERR_NO_MEMORY;
+    const LONG result = nms_snmp_match_vars_into(base, response, out, needed, &needed);
+    *flags = out;
+    return result;
 }

@@ -60,3 +60,10 @@ LONG nms_snmp_cancel(SnmpEndpoint* endpoint, SnmpPdu* request) noexcept;
 // variables) and NMS_SNMP_ERR_BASE_EMPTY (base without variables) the array holds one
 // element, -1. NMS_SNMP_ERR_NO_FLAGS when flags is null; NMS_SNMP_ERR_NO_MEMORY.
 LONG nms_snmp_match_vars(const SnmpPdu* base, const SnmpPdu* response, LONG** flags) noexcept;
+
+// The same comparison into the caller's array, for readers that match every answer:
+// flags[0..*compared) receive the elements nms_snmp_match_vars would return, with the same
+// result. NMS_SNMP_ERR_NO_MEMORY, with *compared the number of elements needed, when that
+// is more than capacity. NMS_SNMP_ERR_NO_FLAGS when flags or compared is null.
+LONG nms_snmp_match_vars_into(const SnmpPdu* base, const SnmpPdu* response, LONG* flags,
+                              DWORD capacity, DWORD* compared) noexcept;

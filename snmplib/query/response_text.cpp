@@ -78,10 +78,19 @@ SnmpPdu* SnmpMakeScopeBase(CStringList* names) {
 }
 
 SnmpScopeFlags::SnmpScopeFlags(const SnmpPdu* base, const SnmpPdu* response) {
-    result_ = nms_snmp_match_vars(base, response, &flags_);
-    if (!flags_) {
+    // Answers of a few variables, the usual ones, are matched into the object itself.
+    result_ = nms_snmp_match_vars_into(base, response, inline_, kInlineFlags, &count_);
+    if (result_ != NMS_SNMP_ERR_NO_MEMORY) {
+        flags_ = inline_;
         return;
     }
+    count_ = 0;
+    LONG* allocated = nullptr;
+    result_ = nms_snmp_match_vars(base, response, &allocated);
+    if (!allocated) {
+        return;
+    }
+    flags_ = allocated;
     // The array has one element per compared position, or a single -1 when nothing could
     // be compared.
     if (result_ == NMS_SNMP_OK || result_ == NMS_SNMP_ERR_NO_MATCH) {
@@ -92,7 +101,9 @@ SnmpScopeFlags::SnmpScopeFlags(const SnmpPdu* base, const SnmpPdu* response) {
 }
 
 SnmpScopeFlags::~SnmpScopeFlags() {
-    std::free(flags_);
+    if (flags_ != inline_) {
+        std::free(flags_);
+    }
 }
 
 bool SnmpScopeFlags::InScope(DWORD position) const {

@@ -46,7 +46,9 @@ class SnmpScopeFlags {
     DWORD Count() const { return count_; }
 
   private:
-    LONG* flags_ = nullptr;
+    static constexpr DWORD kInlineFlags = 16;
+    LONG inline_[kInlineFlags];
+    LONG* flags_ = nullptr;  // inline_, or a heap array for longer answers
     DWORD count_ = 0;
     LONG result_ = 0;
 };

@@ -259,6 +259,38 @@ TEST(MatchVars, FlagsEachNameThatLiesUnderItsBase) {
         snmp_pdu_free(p);
 }
 
+TEST(MatchVars, IntoTheCallersArrayGivesTheSameFlagsAndAsksForRoomItLacks) {
+    SnmpPdu* base = Pdu(SNMP_PDU_GETNEXT, {"1.3.6.1.2.1.2.2.1.2", "1.3.6.1.2.1.2.2.1.3",
+                                           "1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.6.0"});
+    SnmpPdu* answer = Pdu(SNMP_PDU_RESPONSE,
+                          {"1.3.6.1.2.1.2.2.1.2.1", "1.3.6.1.2.1.2.2.1.4.1", "1.3.6.1.2.1.1.5.0"});
+    LONG flags[4] = {7, 7, 7, 7};
+    DWORD compared = 0;
+    EXPECT_THAT(nms_snmp_match_vars_into(base, answer, flags, 4, &compared),
+                EngineIs(NMS_SNMP_OK));
+    EXPECT_EQ(compared, 3u);
+    EXPECT_EQ(std::vector<LONG>(flags, flags + 4), (std::vector<LONG>{1, -1, 1, 7}));
+
+    // Too little room: nothing written, and the count says how much is needed.
+    LONG small[2] = {7, 7};
+    EXPECT_THAT(nms_snmp_match_vars_into(base, answer, small, 2, &compared),
+                EngineIs(NMS_SNMP_ERR_NO_MEMORY));
+    EXPECT_EQ(compared, 3u);
+    EXPECT_EQ(std::vector<LONG>(small, small + 2), (std::vector<LONG>{7, 7}));
+
+    // Nothing to compare still gives its single -1.
+    EXPECT_THAT(nms_snmp_match_vars_into(nullptr, answer, flags, 4, &compared),
+                EngineIs(NMS_SNMP_ERR_NO_PDU));
+    EXPECT_EQ(compared, 1u);
+    EXPECT_EQ(flags[0], -1);
+    EXPECT_THAT(nms_snmp_match_vars_into(base, answer, nullptr, 4, &compared),
+                EngineIs(NMS_SNMP_ERR_NO_FLAGS));
+    EXPECT_THAT(nms_snmp_match_vars_into(base, answer, flags, 4, nullptr),
+                EngineIs(NMS_SNMP_ERR_NO_FLAGS));
+    snmp_pdu_free(base);
+    snmp_pdu_free(answer);
+}
+
 // Endpoints and the argument checks of a request, in a private prefix.
 class EndpointTest : public ::testing::Test {
   protected:
