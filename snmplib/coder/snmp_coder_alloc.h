@@ -19,3 +19,9 @@ SnmpOctets* snmp_coder_new_octets(DWORD length) noexcept;
 // lives in the same allocation; its value is zeroed and next is null. Null when memory runs
 // out. Released with snmp_varbind_free, which knows the name is part of the binding.
 SnmpVarBind* snmp_coder_new_varbind(DWORD nameCapacity) noexcept;
+
+// The same, with a value octet string record of `valueLength` bytes (not initialised) in
+// the allocation too, already in value.octets and marked inBinding; the value's type is
+// left 0 for the caller to set. For decoding, where every string value would otherwise
+// take a block of its own.
+SnmpVarBind* snmp_coder_new_varbind_with_octets(DWORD nameCapacity, DWORD valueLength) noexcept;

@@ -13,6 +13,7 @@ SnmpOctets* snmp_coder_new_octets(DWORD length) noexcept {
     }
     octets->bytes = length != 0 ? reinterpret_cast<BYTE*>(octets + 1) : nullptr;
     octets->length = length;
+    octets->inBinding = 0;
     return octets;
 }
 
@@ -110,5 +111,8 @@ SnmpOctets* snmp_octets_copy(const SnmpOctets* octets) noexcept {
 }
 
 void snmp_octets_free(SnmpOctets* octets) noexcept {
+    if (octets != nullptr && octets->inBinding != 0) {
+        return;  // freed with the binding that holds it
+    }
     std::free(octets);
 }

@@ -15,6 +15,9 @@ constexpr DWORD SNMP_MAX_HEX_VALUES = 40;
 struct SnmpOctets {
     BYTE* bytes;  // null when length is 0
     DWORD length;
+    // Non-zero when the record lives inside a decoded binding's allocation and goes with
+    // the binding: snmp_octets_free leaves such a record alone.
+    DWORD inBinding = 0;
 };
 
 // Copies `length` bytes into a new octet string. Null when length is 485 or more, when
@@ -35,5 +38,6 @@ SnmpOctets* snmp_octets_from_hex(const char* text) noexcept;
 // Deep copy (no length limit: it copies what exists). Null for null or out of memory.
 SnmpOctets* snmp_octets_copy(const SnmpOctets* octets) noexcept;
 
-// Releases the octet string and its bytes. Null is ignored.
+// Releases the octet string and its bytes. Null is ignored, and so is a record that lives
+// in a binding (see inBinding).
 void snmp_octets_free(SnmpOctets* octets) noexcept;

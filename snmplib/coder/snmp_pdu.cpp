@@ -290,6 +290,18 @@ LONG make_octets(const BYTE* bytes, size_t length, SnmpOctets** out) {
     return SNMP_CODER_OK;
 }
 
+// A primitive string's bytes, into the record its binding holds for them when there is
+// one (of exactly their length), otherwise into a new record.
+LONG take_octets(const ber::Reader& content, SnmpOctets** out) {
+    if (*out == nullptr) {
+        return make_octets(content.at, content.remaining, out);
+    }
+    if (content.remaining != 0) {
+        std::memcpy((*out)->bytes, content.at, content.remaining);
+    }
+    return SNMP_CODER_OK;
+}
+
 // Appends the data of the segments of a constructed string to `buffer`, which has room
 // for all of the constructed item's content (segment data is always shorter).
 LONG gather_segments(ber::Reader content, int depth, BYTE* buffer, size_t* used) {
@@ -356,10 +368,10 @@ LONG decode_value(BYTE tag, ber::Reader content, SnmpValue* value) {
             if (content.remaining != 4) {
                 return SNMP_CODER_BAD_VALUE;
             }
-            return make_octets(content.at, content.remaining, &value->octets);
+            return take_octets(content, &value->octets);
         case SNMP_TYPE_OCTET_STRING:
         case SNMP_TYPE_OPAQUE:
-            return make_octets(content.at, content.remaining, &value->octets);
+            return take_octets(content, &value->octets);
         case SNMP_TYPE_OCTET_STRING_CONSTRUCTED:
         case SNMP_TYPE_OPAQUE_CONSTRUCTED:
             return make_constructed_octets(content, &value->octets);
@@ -394,7 +406,14 @@ LONG decode_binding(ber::Reader content, SnmpVarBind** out) {
     if (capacity == 0) {
         return SNMP_CODER_BAD_OID_DATA;
     }
-    SnmpVarBind* binding = snmp_coder_new_varbind(static_cast<DWORD>(capacity));
+    // A primitive string value shares the binding's allocation (an IpAddress only with its
+    // four bytes: decode_value refuses any other length).
+    const bool primitiveString = tag == SNMP_TYPE_OCTET_STRING || tag == SNMP_TYPE_OPAQUE ||
+                                 (tag == SNMP_TYPE_IPADDRESS && valueContent.remaining == 4);
+    SnmpVarBind* binding =
+        primitiveString ? snmp_coder_new_varbind_with_octets(
+                              static_cast<DWORD>(capacity), static_cast<DWORD>(valueContent.remaining))
+                        : snmp_coder_new_varbind(static_cast<DWORD>(capacity));
     if (binding == nullptr) {
         return SNMP_CODER_NO_MEMORY;
     }

@@ -1,7 +1,7 @@
 #include "snmplib/coder/snmp_varbind.h"
 
+#include <cstddef>
 #include <cstdlib>
-
 #include <cstring>
 
 #include "snmplib/coder/snmp_coder_alloc.h"
@@ -28,6 +28,31 @@ SnmpVarBind* snmp_coder_new_varbind(DWORD nameCapacity) noexcept {
     name->components = nameCapacity != 0 ? reinterpret_cast<DWORD*>(name + 1) : nullptr;
     name->count = 0;
     binding->name = name;
+    return binding;
+}
+
+SnmpVarBind* snmp_coder_new_varbind_with_octets(DWORD nameCapacity, DWORD valueLength) noexcept {
+    // binding | name record | components | octets record (aligned) | bytes
+    const std::size_t nameEnd =
+        sizeof(SnmpVarBind) + sizeof(SnmpOid) + nameCapacity * sizeof(DWORD);
+    const std::size_t octetsAt =
+        (nameEnd + alignof(SnmpOctets) - 1) / alignof(SnmpOctets) * alignof(SnmpOctets);
+    auto* block =
+        static_cast<unsigned char*>(std::malloc(octetsAt + sizeof(SnmpOctets) + valueLength));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    auto* binding = reinterpret_cast<SnmpVarBind*>(block);
+    *binding = SnmpVarBind{};
+    SnmpOid* name = inline_name(binding);
+    name->components = nameCapacity != 0 ? reinterpret_cast<DWORD*>(name + 1) : nullptr;
+    name->count = 0;
+    binding->name = name;
+    auto* octets = reinterpret_cast<SnmpOctets*>(block + octetsAt);
+    octets->bytes = valueLength != 0 ? reinterpret_cast<BYTE*>(octets + 1) : nullptr;
+    octets->length = valueLength;
+    octets->inBinding = 1;
+    binding->value.octets = octets;
     return binding;
 }
 

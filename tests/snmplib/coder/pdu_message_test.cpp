@@ -429,4 +429,37 @@ TEST(CoderVarBindName, ANameReplacedByTheHolderIsReleasedWithTheBinding) {
     snmp_pdu_free(pdu);  // the sanitizer build reports a leak or a bad free here
 }
 
+// A decoded string value lives in its binding's block: clearing the value, replacing it,
+// copying the binding and freeing the PDU must each leave every byte where it belongs.
+TEST(CoderVarBindValue, ADecodedStringValueGoesWithItsBinding) {
+    PduView view;
+    view.type = SNMP_PDU_RESPONSE;
+    view.requestId = 7;
+    view.bindings = {octets_binding(name_of(1), SNMP_TYPE_OCTET_STRING, {'a', 'b', 'c'}),
+                     octets_binding(name_of(2), SNMP_TYPE_OCTET_STRING, {}),
+                     octets_binding(name_of(3), SNMP_TYPE_IPADDRESS, {10, 0, 0, 9}),
+                     octets_binding(name_of(4), SNMP_TYPE_OPAQUE, {0x04, 0x01, 0x41})};
+    const Bytes bytes = encode_message(view, "public");
+    SnmpPdu* pdu = nullptr;
+    ASSERT_THAT(decode_datagram(bytes, &pdu), CoderIs(SNMP_CODER_OK));
+    ASSERT_EQ(view_of(*pdu), view);
+
+    SnmpPdu* copy = snmp_pdu_copy(pdu);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->first->value.octets->inBinding, 0u);  // a copy owns its own record
+
+    // The first value cleared, as a walk does before asking for the next names; the second
+    // replaced by a value the holder made.
+    snmp_value_clear(&pdu->first->value);
+    EXPECT_EQ(pdu->first->value.octets, nullptr);
+    snmp_value_clear(&pdu->first->next->value);
+    const BYTE made[] = {'x', 'y'};
+    pdu->first->next->value.type = SNMP_TYPE_OCTET_STRING;
+    pdu->first->next->value.octets = snmp_octets_create(made, 2);
+    snmp_pdu_free(pdu);  // the sanitizer build reports a leak or a bad free here
+
+    EXPECT_EQ(view_of(*copy), view);  // the copy's bytes outlive the decoded PDU
+    snmp_pdu_free(copy);
+}
+
 }  // namespace
