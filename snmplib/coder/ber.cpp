@@ -70,15 +70,18 @@ void Writer::put_oid(const DWORD* components, size_t count, size_t contentLength
     DWORD first = 0;
     first_subid(components, count, &first);
     put_header(TAG_OBJECT_ID, contentLength);
-    at = put_subid(at, first);
+    // Written through a local pointer: a store through a byte pointer may alias the
+    // member, which would otherwise be reloaded and stored for every byte.
+    BYTE* out = put_subid(at, first);
     for (size_t i = 2; i < count; ++i) {
         // Most arcs take one byte.
         if (components[i] < 0x80) {
-            *at++ = static_cast<BYTE>(components[i]);
+            *out++ = static_cast<BYTE>(components[i]);
         } else {
-            at = put_subid(at, components[i]);
+            out = put_subid(out, components[i]);
         }
     }
+    at = out;
 }
 
 void Writer::put_raw(const BYTE* bytes, size_t length) {
