@@ -60,6 +60,12 @@ CString& CString::operator=(const char* text) {
     return *this;
 }
 
+void CString::AssignText(std::string_view text) {
+    // `text` may lie in this string's own buffer; assign copes with that.
+    text_.assign(text.data(), text.size());
+    CutAtNul();
+}
+
 CString& CString::operator=(char ch) {
     text_.clear();
     if (ch != '\0') {
@@ -69,9 +75,10 @@ CString& CString::operator=(char ch) {
 }
 
 void CString::CutAtNul() {
-    size_t nul = text_.view().find('\0');
-    if (nul != std::string_view::npos) {
-        text_.resize(nul);
+    // The storage ends every text with a NUL, so the C length is where the first one is.
+    const size_t length = std::strlen(text_.c_str());
+    if (length != text_.size()) {
+        text_.resize(length);
     }
 }
 

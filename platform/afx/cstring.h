@@ -35,6 +35,8 @@ class CString {
     CString& operator=(CString&&) noexcept = default;
     CString& operator=(const char* text);
     CString& operator=(char ch);
+    // Replaces the text with `text`, cut at a NUL as every way in; no CString in between.
+    void AssignText(std::string_view text);
 
     int GetLength() const { return static_cast<int>(text_.size()); }
     BOOL IsEmpty() const { return text_.empty() ? TRUE : FALSE; }

@@ -189,23 +189,25 @@ int FirmTable::AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags) {
         if (!flags.InScope(position)) {
             continue;
         }
-        CString name;
-        CString value;
+        std::string_view name;
+        std::string_view value;
         bool cut = false;
         OidTextMemo* memo = position < nameTexts.size() ? &nameTexts[position] : nullptr;
-        result = SnmpBindingText(binding, &name, &value, &cut, &rawMode, memo);
+        result = SnmpBindingTextViews(binding, &name, &nameScratch, &value, &valueScratch, &cut,
+                                      &rawMode, memo);
         if (result != SNMP_TX_OK) {
             break;
         }
+        // The texts go straight into the cell; the row keeps a copy of the cell's name.
         SnmpVariable* cell = store.Make<SnmpVariable>();
-        if (row->AddCell(name, cell) < 0) {
+        cell->Fill(value, name, SNMP_KIND_OID);
+        if (cut) {
+            cell->MarkValueCut();
+        }
+        if (row->AddCell(cell->OidText(), cell) < 0) {
             store.End(cell);
             result = SNMP_TX_ERR_BAD_ANSWER;
             break;
-        }
-        cell->SetAll(std::move(value), std::move(name), SNMP_KIND_OID, CString());
-        if (cut) {
-            cell->MarkValueCut();
         }
         cells.push_back(cell);
     }

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/afx/afx.h"
@@ -127,6 +128,10 @@ class FirmTable : public MibTable {
     std::vector<OidTextMemo> nameTexts;
     // Read at the walk's first binary value, so that every cell of the table shows alike.
     SnmpRawModeReading rawMode;
+    // Where each answer's texts are written before they are copied into their cell, kept
+    // so that a long value text takes a heap block once per walk rather than per cell.
+    std::string nameScratch;
+    std::string valueScratch;
     // Where the rows and cells the walk builds are kept; they all go with the table.
     RowStore store;
     // The cells of the last two rows the walk built, by position, and their row numbers:

@@ -18,14 +18,15 @@ bool SnmpValueTextCut(const SnmpValue& value, const char* text) {
     return std::strlen(text) < value.octets->length;
 }
 
-int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value, bool* cut,
-                    SnmpRawModeReading* rawMode, OidTextMemo* nameMemo) {
+int SnmpBindingTextViews(const SnmpVarBind* binding, std::string_view* name, std::string* nameText,
+                         std::string_view* value, std::string* valueText, bool* cut,
+                         SnmpRawModeReading* rawMode, OidTextMemo* nameMemo) {
+    *name = std::string_view();
+    *value = std::string_view();
     if (!binding || !binding->name) {
         return SNMP_TX_ERR_NAME_TEXT;
     }
-    // Each text is made apart and copied into its CString once.
-    std::string nameText;
-    std::string_view nameView;  // the memo's text, or nameText
+    std::string_view nameView;  // the memo's text, or *nameText
     if (nameMemo) {
         if (nameMemo->Write(binding->name, &nameView) != NMS_SNMP_OK) {
             return SNMP_TX_ERR_NAME_TEXT;
@@ -35,26 +36,43 @@ int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value, b
         nameValue.type = SNMP_TYPE_OBJECT_ID;
         nameValue.oid = binding->name;  // borrowed: the record is not cleared
         const LONG oidKind = SNMP_KIND_OID;
-        if (nms_snmp_value_text(&nameValue, &oidKind, &nameText) != NMS_SNMP_OK) {
+        if (nms_snmp_value_text(&nameValue, &oidKind, nameText) != NMS_SNMP_OK) {
             return SNMP_TX_ERR_NAME_TEXT;
         }
-        nameView = nameText;
+        nameView = *nameText;
     }
-    std::string valueText;
-    if (nms_snmp_value_text(&binding->value, nullptr, rawMode, &valueText) != NMS_SNMP_OK) {
+    if (nms_snmp_value_text(&binding->value, nullptr, rawMode, valueText) != NMS_SNMP_OK) {
         return SNMP_TX_ERR_VALUE_TEXT;
     }
     // The C form of the text ends at its first NUL, and so does a CString.
-    const std::size_t shown = std::strlen(valueText.c_str());
+    std::string_view shown = *valueText;
+    shown = shown.substr(0, shown.find('\0'));
     if (cut) {
         *cut = snmp_value_type_is_octets(binding->value.type) && binding->value.octets &&
-               shown < binding->value.octets->length;
+               shown.size() < binding->value.octets->length;
+    }
+    *name = nameView;
+    *value = shown;
+    return SNMP_TX_OK;
+}
+
+int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value, bool* cut,
+                    SnmpRawModeReading* rawMode, OidTextMemo* nameMemo) {
+    // Each text is made apart and copied into its CString once.
+    std::string nameText;
+    std::string valueText;
+    std::string_view nameView;
+    std::string_view valueView;
+    const int result = SnmpBindingTextViews(binding, &nameView, &nameText, &valueView, &valueText,
+                                            cut, rawMode, nameMemo);
+    if (result != SNMP_TX_OK) {
+        return result;
     }
     if (name) {
-        *name = CString(nameView);
+        name->AssignText(nameView);
     }
     if (value) {
-        *value = CString(std::move(valueText));
+        value->AssignText(valueView);
     }
     return SNMP_TX_OK;
 }

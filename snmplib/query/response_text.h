@@ -2,6 +2,9 @@
 // were asked for: the common ground of the transaction handlers and the table walk.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/afx/afx.h"
 #include "platform/win32/windef.h"
 #include "snmplib/coder/snmp_pdu.h"
@@ -18,6 +21,15 @@
 // writing their shared start again; the text is the same.
 int SnmpBindingText(const SnmpVarBind* binding, CString* name, CString* value, bool* cut = nullptr,
                     SnmpRawModeReading* rawMode = nullptr, OidTextMemo* nameMemo = nullptr);
+
+// The same texts without CStrings, for a reader that copies them where they are kept: the
+// name is the memo's text when a memo is given, otherwise written into *nameText; the
+// value is written into *valueText (both reusable buffers). The views stay valid until the
+// memo or the buffers change. The value view ends at the value text's first NUL, as a
+// CString would; *cut as above. Returns as SnmpBindingText; on failure the views are empty.
+int SnmpBindingTextViews(const SnmpVarBind* binding, std::string_view* name, std::string* nameText,
+                         std::string_view* value, std::string* valueText, bool* cut,
+                         SnmpRawModeReading* rawMode, OidTextMemo* nameMemo);
 
 // Whether `text`, made of `value` by nms_snmp_value_to_text, ends early at a NUL byte of
 // the value's octets: the text is then a cut of the value, not the value. (The hex form

@@ -38,3 +38,11 @@ int SnmpVariable::SetAll(CString newValue, CString newOid, int newKind, CString 
     label = std::move(newLabel);
     return 0;
 }
+
+void SnmpVariable::Fill(std::string_view newValue, std::string_view newOid, int newKind) {
+    value.AssignText(newValue);
+    valueCut = false;
+    oid.AssignText(newOid);
+    kind = newKind;
+    label.Empty();
+}

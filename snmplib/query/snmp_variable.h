@@ -2,6 +2,8 @@
 // kind), as the probes build it from answers.
 #pragma once
 
+#include <string_view>
+
 #include "platform/afx/afx.h"
 
 class SnmpVariable : public CObject {
@@ -17,6 +19,9 @@ class SnmpVariable : public CObject {
     virtual int GetKind();
     // Sets all four fields; returns 0.
     virtual int SetAll(CString newValue, CString newOid, int newKind, CString newLabel);
+    // SetAll with an empty label, copying each text once: for readers that fill variables
+    // they make themselves, by the thousand.
+    void Fill(std::string_view newValue, std::string_view newOid, int newKind);
 
     const CString& GetLabel() const { return label; }
     // The value and OID texts without a copy, for readers that only look at them.

@@ -215,6 +215,12 @@ TEST(CStringTest, TextsOnBothSidesOfTheInlineLimitBehaveAlike) {
         CString tail(twice);
         tail = static_cast<const char*>(tail) + (length > 0 ? 1 : 0);
         EXPECT_EQ(tail.GetLength(), length > 0 ? 2 * length - 1 : 0);
+        // The same through AssignText, and a text with a NUL, which ends it there.
+        CString viewed(twice);
+        viewed.AssignText(viewed.view().substr(length > 0 ? 1 : 0));
+        EXPECT_EQ(viewed.GetLength(), length > 0 ? 2 * length - 1 : 0);
+        viewed.AssignText(std::string_view(want + std::string(1, '\0') + "after"));
+        EXPECT_EQ(viewed.str(), want);
 
         // A buffer asked for beyond the text, then cut back.
         char* p = s.GetBuffer(length + 60);
