@@ -59,6 +59,11 @@ inline bool KeyEquals(WORD stored, WORD key) {
 template <typename K, typename KArg, typename V, typename VArg>
 class Map : public CObject {
     struct Node {
+        // The key is made in place from the caller's argument, the value empty: no
+        // temporary to move in and destroy.
+        Node(Node* before, std::size_t keyHash, KArg newKey)
+            : prev(before), next(nullptr), sameBucket(nullptr), hash(keyHash), key(newKey), value() {}
+
         Node* prev;
         Node* next;
         Node* sameBucket;
@@ -101,7 +106,7 @@ class Map : public CObject {
             return found->value;
         if (count_ >= bucketCount_)
             Grow();
-        Node* n = pool_.Make(tail_, nullptr, nullptr, hash, K(key), V());
+        Node* n = pool_.Make(tail_, hash, key);
         if (tail_) {
             tail_->next = n;
         } else {

@@ -39,12 +39,9 @@ void snmp_oid_free(SnmpOid* oid) noexcept {
     std::free(oid);
 }
 
-namespace {
-
-// The first position below `count` where the two runs differ, or `count`. Names share long
-// leading runs (a table's columns under its entry), so the run is compared four components
-// at a time.
-WORD FirstDifference(const DWORD* a, const DWORD* b, WORD count) noexcept {
+DWORD snmp_components_shared(const DWORD* a, const DWORD* b, DWORD count) noexcept {
+    // Names share long leading runs (a table's columns under its entry), so the run is
+    // compared four components at a time.
     const std::size_t n = count;
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -58,17 +55,15 @@ WORD FirstDifference(const DWORD* a, const DWORD* b, WORD count) noexcept {
     }
     while (i < n && a[i] == b[i])
         ++i;
-    return static_cast<WORD>(i);
+    return static_cast<DWORD>(i);
 }
-
-}  // namespace
 
 int snmp_oid_compare(const SnmpOid* a, const SnmpOid* b) noexcept {
     if (a == nullptr || b == nullptr) {
         return (a != nullptr) - (b != nullptr);
     }
     const WORD common = a->count < b->count ? a->count : b->count;
-    const WORD at = FirstDifference(a->components, b->components, common);
+    const DWORD at = snmp_components_shared(a->components, b->components, common);
     if (at < common) {
         return a->components[at] < b->components[at] ? -1 : 1;
     }
@@ -79,5 +74,6 @@ bool snmp_oid_is_prefix(const SnmpOid* prefix, const SnmpOid* oid) noexcept {
     if (prefix == nullptr || oid == nullptr || prefix->count > oid->count) {
         return false;
     }
-    return FirstDifference(prefix->components, oid->components, prefix->count) == prefix->count;
+    return snmp_components_shared(prefix->components, oid->components, prefix->count) ==
+           prefix->count;
 }

@@ -33,3 +33,7 @@ int snmp_oid_compare(const SnmpOid* a, const SnmpOid* b) noexcept;
 
 // True when `prefix` has no more components than `oid` and they agree on all of them.
 bool snmp_oid_is_prefix(const SnmpOid* prefix, const SnmpOid* oid) noexcept;
+
+// How many leading components the two runs of `count` components share: the first
+// position where they differ, or `count`.
+DWORD snmp_components_shared(const DWORD* a, const DWORD* b, DWORD count) noexcept;

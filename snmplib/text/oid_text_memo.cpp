@@ -18,10 +18,9 @@ LONG OidTextMemo::Write(const SnmpOid* oid, std::string_view* text) noexcept {
     const DWORD* const components = oid->components;
     const std::size_t count = oid->count;
     try {
-        std::size_t shared = 0;
         const std::size_t comparable = count < components_.size() ? count : components_.size();
-        while (shared < comparable && components[shared] == components_[shared])
-            ++shared;
+        const std::size_t shared = snmp_components_shared(components, components_.data(),
+                                                          static_cast<DWORD>(comparable));
         if (shared < components_.size()) {
             components_.resize(shared);
             ends_.resize(shared);
