@@ -163,6 +163,14 @@ class Map : public CObject {
         pos = reinterpret_cast<POSITION>(n->next);
     }
 
+    // GetNextAssoc for a caller that needs only the value: the key is not copied. (Our
+    // addition.) The reference is valid until the entry is removed.
+    const V& GetNextValue(POSITION& pos) const {
+        Node* n = reinterpret_cast<Node*>(pos);
+        pos = reinterpret_cast<POSITION>(n->next);
+        return n->value;
+    }
+
   protected:
     static constexpr std::size_t kNodeSize = NodePool<Node>::kSlotSize;
     static constexpr std::size_t kNodeAlign = NodePool<Node>::kSlotAlign;

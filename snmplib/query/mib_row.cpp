@@ -24,9 +24,7 @@ MibRow::~MibRow() {
 
 void MibRow::DeleteCells(RowStore* store) {
     for (POSITION pos = cells->GetStartPosition(); pos;) {
-        CString key;
-        CObject* cell = nullptr;
-        cells->GetNextAssoc(pos, key, cell);
+        CObject* cell = cells->GetNextValue(pos);
         if (store) {
             store->End(cell);
         } else {

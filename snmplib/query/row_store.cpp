@@ -19,6 +19,9 @@ constexpr std::size_t kLargestBlock = 1024 * 1024;
 bool RowStore::Holds(const void* object) const noexcept {
     // Compared as integers: pointers into different blocks have no order of their own.
     const auto at = reinterpret_cast<std::uintptr_t>(object);
+    if (lastFound_ < ranges_.size() && at - ranges_[lastFound_].first < ranges_[lastFound_].size) {
+        return true;
+    }
     // The last block that starts at or before the address is the only one that can hold it.
     auto after = std::upper_bound(
         ranges_.begin(), ranges_.end(), at,
@@ -27,7 +30,11 @@ bool RowStore::Holds(const void* object) const noexcept {
         return false;
     }
     const Range& range = *(after - 1);
-    return at - range.first < range.size;
+    if (at - range.first >= range.size) {
+        return false;
+    }
+    lastFound_ = static_cast<std::size_t>(after - 1 - ranges_.begin());
+    return true;
 }
 
 void* RowStore::Take(std::size_t size, std::size_t align) {

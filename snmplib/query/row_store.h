@@ -63,4 +63,7 @@ class RowStore {
     std::vector<Block> blocks_;
     std::vector<Range> ranges_;
     std::size_t used_ = 0;  // of the last block
+    // The range that held the address Holds last found: objects are mostly ended in the
+    // order they were made, so the next one is most likely in the same block.
+    mutable std::size_t lastFound_ = 0;
 };

@@ -48,6 +48,12 @@ TEST(RowStore, ObjectsOfManyBlocksKeepTheirPlaceAlignmentAndValues) {
     }
     EXPECT_TRUE(store.Holds(large));
     EXPECT_TRUE(store.Holds(&large->bytes[sizeof large->bytes - 1]));
+    // Asked out of the order they were made, from block to block and back.
+    for (int n = 0; n < 2500; ++n) {
+        ASSERT_TRUE(store.Holds(variables[4999 - n]));
+        ASSERT_TRUE(store.Holds(variables[n]));
+        ASSERT_FALSE(store.Holds(&n));
+    }
     for (SnmpVariable* variable : variables) {
         store.End(variable);
     }
