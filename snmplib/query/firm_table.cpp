@@ -263,10 +263,18 @@ int FirmTable::LastRowRepeats() {
     return 0;
 }
 
-SnmpVariable* FirmTable::ColumnCell(MibRow* row, const CString& key) {
+int FirmTable::ColumnNumber(const CString& key) {
     const int column = std::atoi(key);
     // Only the "%d" text of a column names it ("02" names nothing).
-    if (!row || column < 1 || std::strcmp(MibKeyText(column), key) != 0) {
+    return column >= 1 && std::strcmp(MibKeyText(column), key) == 0 ? column : 0;
+}
+
+SnmpVariable* FirmTable::ColumnCell(MibRow* row, const CString& key) {
+    return ColumnCellOf(row, ColumnNumber(key), key);
+}
+
+SnmpVariable* FirmTable::ColumnCellOf(MibRow* row, int column, const CString& key) {
+    if (!row || column < 1) {
         return nullptr;
     }
     // Column k is cell k unless an earlier column ended; then it moved up. A cell of the
@@ -293,15 +301,15 @@ SnmpVariable* FirmTable::ColumnCell(MibRow* row, const CString& key) {
     return nullptr;
 }
 
-bool FirmTable::Selects(MibRow* row, const CString& rowpos, const CString& match) {
-    if (std::strcmp(rowpos, ROWPOS_INSTANCE) == 0) {
+bool FirmTable::Selects(MibRow* row, int column, const CString& rowpos, const CString& match) {
+    if (column == kInstanceColumn) {
         CString name;
         if (row->GetName(&name, 1) == -1) {
             return false;
         }
         return name.Find(entryOid + ".1." + match) != -1;
     }
-    SnmpVariable* cell = ColumnCell(row, rowpos);
+    SnmpVariable* cell = ColumnCellOf(row, column, rowpos);
     // A value cut at a NUL byte is not the text before the NUL.
     return cell && cell->ValueWhole() && std::strcmp(cell->ValueText(), match) == 0;
 }
@@ -333,6 +341,8 @@ int FirmTable::GetColumnValues(CStringList* keys, CStringList* values) {
 int FirmTable::FindTakes(CString rowpos, CStringList* matches, CStringList* keys,
                          CStringList* values, CObList* rows) {
     const bool instanceMode = std::strcmp(rowpos, ROWPOS_INSTANCE) == 0;
+    // Read once for all rows and matches.
+    const int column = instanceMode ? kInstanceColumn : ColumnNumber(rowpos);
     int takes = 0;
     for (POSITION m = matches ? matches->GetHeadPosition() : nullptr; m;) {
         const CString& match = matches->GetNext(m);
@@ -344,7 +354,7 @@ int FirmTable::FindTakes(CString rowpos, CStringList* matches, CStringList* keys
                 }
                 return SNMP_TX_ERR_ROW_MISSING;
             }
-            if (!Selects(row, rowpos, match)) {
+            if (!Selects(row, column, rowpos, match)) {
                 continue;
             }
             ++takes;

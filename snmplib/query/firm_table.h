@@ -106,11 +106,18 @@ class FirmTable : public MibTable {
     bool Advances(const SnmpPdu* response, const SnmpScopeFlags& flags) const;
     // The cell read from column `key` ("%d" text) of the row, or null.
     SnmpVariable* ColumnCell(MibRow* row, const CString& key);
+    // The column a key names: its number when the key is the "%d" text of one, else 0.
+    static int ColumnNumber(const CString& key);
+    // ColumnCell for a key whose number ColumnNumber gave already.
+    SnmpVariable* ColumnCellOf(MibRow* row, int column, const CString& key);
     // GetRowNames and GetRowValues: `part` of each cell named by keys, or the row-missing
     // status (and `out` emptied) when the row lacks one.
     int GetRowCells(MibRow* row, CStringList* keys, CStringList* out,
                     CString (SnmpVariable::*part)());
-    bool Selects(MibRow* row, const CString& rowpos, const CString& match);
+    // Whether the row is taken for `match`: by its instance (column is then
+    // kInstanceColumn) or by the value of the column that ColumnNumber(rowpos) gave.
+    static constexpr int kInstanceColumn = -1;
+    bool Selects(MibRow* row, int column, const CString& rowpos, const CString& match);
     // Appends the values of keys in the row (empty text for a cell the row lacks).
     void AppendValues(MibRow* row, CStringList* keys, CStringList* values);
     MibRow* RowAt(int number);
