@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <thread>
@@ -32,6 +33,15 @@ std::mutex registrationsLock;
 std::vector<Registration>& Registrations() {
     static std::vector<Registration> registrations;
     return registrations;
+}
+
+// The number of registrations, stored under the lock after every change: a receive on a
+// process with none (the usual case) re-enables nothing without taking the lock.
+std::atomic<std::size_t> registrationCount{0};
+
+// REQUIRES: registrationsLock held.
+void NoteRegistrationCount() {
+    registrationCount.store(Registrations().size(), std::memory_order_release);
 }
 
 // REQUIRES: registrationsLock held.
@@ -142,6 +152,7 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, LONG events) {
         {
             std::lock_guard<std::mutex> hold(registrationsLock);
             std::erase_if(Registrations(), [&](const Registration& r) { return r.socket == s; });
+            NoteRegistrationCount();
         }
         return zent_sys::SetNonBlocking(fd, true) == 0 ? 0 : ZentFailFromErrno();
     }
@@ -160,6 +171,7 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, LONG events) {
             *existing = fresh;
         } else {
             Registrations().push_back(fresh);
+            NoteRegistrationCount();
         }
     }
     WSASetLastError(0);
@@ -167,6 +179,10 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, LONG events) {
 }
 
 void ZentAsyncReenable(SOCKET s, LONG events) {
+    // A socket registered after this look was not registered when the receive ran.
+    if (registrationCount.load(std::memory_order_acquire) == 0) {
+        return;
+    }
     std::lock_guard<std::mutex> hold(registrationsLock);
     if (Registration* r = Find(s)) {
         r->armed |= events;
@@ -176,6 +192,7 @@ void ZentAsyncReenable(SOCKET s, LONG events) {
 void ZentAsyncForget(SOCKET s) {
     std::lock_guard<std::mutex> hold(registrationsLock);
     std::erase_if(Registrations(), [&](const Registration& r) { return r.socket == s; });
+    NoteRegistrationCount();
 }
 
 void ZentAsyncNoteConnecting(SOCKET s) {
