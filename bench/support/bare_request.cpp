@@ -24,7 +24,7 @@ std::vector<std::uint8_t> EncodeRequest(int pduType, const std::vector<std::stri
             return {};
         }
     }
-    SnmpDatagram datagram{};
+    SnmpDatagram datagram;
     const LONG encoded = snmp_engine_encode(request, &target, &datagram);
     nms_snmp_free_pdu(request);
     if (encoded != NMS_SNMP_OK)

@@ -149,10 +149,13 @@ void put_header_fields(ber::Writer& out, const SnmpPdu& pdu, size_t enterpriseSi
     out.put_unsigned(static_cast<BYTE>(SNMP_TYPE_TIMETICKS), pdu.timeStamp);
 }
 
-// The message around a PDU that is encoded straight into the message's bytes.
+// The message around a PDU that is encoded straight into the message's bytes, and the
+// caller's room for it (null when it has none).
 struct MessageWrap {
     LONG version;
     const SnmpOctets* community;
+    BYTE* room;
+    size_t roomSize;
 };
 
 // Encodes the PDU into a new malloc'd block: the PDU alone, or (with `wrap`) the whole
@@ -191,9 +194,14 @@ LONG encode_with(SnmpPdu* pdu, BindingSizes* sizes, const MessageWrap* wrap, BYT
     if (total > 0xFFFFFFFFu) {
         return SNMP_CODER_NO_MEMORY;
     }
-    auto* buffer = static_cast<BYTE*>(std::malloc(total));
-    if (buffer == nullptr) {
-        return SNMP_CODER_NO_MEMORY;
+    BYTE* buffer = nullptr;
+    if (wrap != nullptr && wrap->room != nullptr && total <= wrap->roomSize) {
+        buffer = wrap->room;
+    } else {
+        buffer = static_cast<BYTE*>(std::malloc(total));
+        if (buffer == nullptr) {
+            return SNMP_CODER_NO_MEMORY;
+        }
     }
     ber::Writer out{buffer};
     if (wrap != nullptr) {
@@ -637,8 +645,8 @@ LONG snmp_pdu_encode(SnmpPdu* pdu) noexcept {
     return encode_sized(pdu, nullptr, &pdu->encoded, &pdu->encodedLength);
 }
 
-LONG snmp_pdu_encode_message(SnmpPdu* pdu, LONG version, const SnmpOctets* community, BYTE** bytes,
-                             DWORD* length) noexcept {
+LONG snmp_pdu_encode_message_into(SnmpPdu* pdu, LONG version, const SnmpOctets* community,
+                                  BYTE* room, DWORD roomSize, BYTE** bytes, DWORD* length) noexcept {
     if (pdu == nullptr || bytes == nullptr || length == nullptr || community == nullptr ||
         (community->bytes == nullptr && community->length != 0)) {
         return SNMP_CODER_BAD_ARGUMENT;
@@ -648,8 +656,13 @@ LONG snmp_pdu_encode_message(SnmpPdu* pdu, LONG version, const SnmpOctets* commu
     if (!is_pdu_type(pdu->type)) {
         return SNMP_CODER_BAD_TYPE;
     }
-    const MessageWrap wrap{version, community};
+    const MessageWrap wrap{version, community, room, room != nullptr ? roomSize : 0};
     return encode_sized(pdu, &wrap, bytes, length);
+}
+
+LONG snmp_pdu_encode_message(SnmpPdu* pdu, LONG version, const SnmpOctets* community, BYTE** bytes,
+                             DWORD* length) noexcept {
+    return snmp_pdu_encode_message_into(pdu, version, community, nullptr, 0, bytes, length);
 }
 
 void snmp_pdu_release_encoding(SnmpPdu* pdu) noexcept {

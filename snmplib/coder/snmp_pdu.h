@@ -78,6 +78,12 @@ LONG snmp_pdu_encode(SnmpPdu* pdu) noexcept;
 LONG snmp_pdu_encode_message(SnmpPdu* pdu, LONG version, const SnmpOctets* community, BYTE** bytes,
                              DWORD* length) noexcept;
 
+// As snmp_pdu_encode_message, except that a message of at most roomSize bytes is written
+// into `room` (then *bytes == room, and nothing is to be freed): a caller that sends one
+// message after another keeps a buffer instead of taking a block for each.
+LONG snmp_pdu_encode_message_into(SnmpPdu* pdu, LONG version, const SnmpOctets* community,
+                                  BYTE* room, DWORD roomSize, BYTE** bytes, DWORD* length) noexcept;
+
 // Releases the PDU's encoding only. Null is ignored.
 void snmp_pdu_release_encoding(SnmpPdu* pdu) noexcept;
 

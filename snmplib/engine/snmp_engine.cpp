@@ -250,7 +250,7 @@ LONG RunBatches(SnmpEndpoint* endpoint, SnmpTarget* target, SnmpPdu* request,
             }
         }
         first = false;
-        SnmpDatagram datagram{};
+        SnmpDatagram datagram;
         status = snmp_engine_encode(batch, target, &datagram);
         if (status != NMS_SNMP_OK) {
             snmp_pdu_free(state.merged);
@@ -308,7 +308,7 @@ LONG nms_snmp_request(SnmpEndpoint* endpoint, SnmpTarget* target, SnmpPdu* reque
 
     // Encoding the whole request first refuses what can never be sent before anything
     // goes out.
-    SnmpDatagram whole{};
+    SnmpDatagram whole;
     LONG status = snmp_engine_encode(request, target, &whole);
     if (status != NMS_SNMP_OK)
         return status;

@@ -303,8 +303,8 @@ LONG snmp_engine_encode(SnmpPdu* request, const SnmpTarget* target, SnmpDatagram
         if (community == nullptr)
             return NMS_SNMP_ERR_BAD_TARGET;
     }
-    const LONG status =
-        snmp_pdu_encode_message(request, SNMP_VERSION_1, community, &out->bytes, &out->length);
+    const LONG status = snmp_pdu_encode_message_into(request, SNMP_VERSION_1, community, out->room,
+                                                     SnmpDatagram::kRoom, &out->bytes, &out->length);
     if (community != &plain)
         snmp_octets_free(community);
     if (status != SNMP_CODER_OK)
@@ -315,7 +315,8 @@ LONG snmp_engine_encode(SnmpPdu* request, const SnmpTarget* target, SnmpDatagram
 void snmp_engine_release(SnmpDatagram* datagram) noexcept {
     if (datagram == nullptr)
         return;
-    std::free(datagram->bytes);
+    if (datagram->bytes != datagram->room)
+        std::free(datagram->bytes);
     datagram->bytes = nullptr;
     datagram->length = 0;
 }

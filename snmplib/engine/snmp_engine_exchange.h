@@ -7,14 +7,23 @@
 #include "snmplib/coder/snmp_pdu.h"
 #include "snmplib/engine/snmp_endpoint.h"
 
-// The encoded datagram of one request for one target.
+// The encoded datagram of one request for one target. A message that fits is written
+// into the datagram's own room; a longer one takes a heap block. Not copied: bytes may
+// point into the object itself.
 struct SnmpDatagram {
-    BYTE* bytes;  // owned (std::free): the whole message
-    DWORD length;
+    static constexpr DWORD kRoom = 1024;
+
+    SnmpDatagram() = default;
+    SnmpDatagram(const SnmpDatagram&) = delete;
+    SnmpDatagram& operator=(const SnmpDatagram&) = delete;
+
+    BYTE* bytes = nullptr;  // room, or a block of its own (std::free): the whole message
+    DWORD length = 0;
+    BYTE room[kRoom];
 };
 
 // Encodes request into a message for target (community as bytes when all printable,
-// otherwise read as blank-separated hex values), in one block. NMS_SNMP_ERR_BAD_TARGET,
+// otherwise read as blank-separated hex values). NMS_SNMP_ERR_BAD_TARGET,
 // NMS_SNMP_ERR_PDU_ENCODE (the request cannot be encoded, or memory ran out),
 // NMS_SNMP_ERR_NO_MEMORY (a community too long). The request keeps no encoding afterwards.
 LONG snmp_engine_encode(SnmpPdu* request, const SnmpTarget* target, SnmpDatagram* out) noexcept;

@@ -95,7 +95,7 @@ LONG nms_snmp_send_trap(const SOCKET* socket, SnmpTarget* target, DWORD port,
     if (!HasCommunity(target)) {
         return NMS_SNMP_ERR_NO_COMMUNITY;
     }
-    SnmpDatagram datagram{};
+    SnmpDatagram datagram;
     if (const LONG status = snmp_engine_encode(trap, target, &datagram); status != NMS_SNMP_OK) {
         return status;
     }

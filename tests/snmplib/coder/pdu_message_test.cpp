@@ -405,9 +405,26 @@ TEST(CoderMessage, OneBlockEncodingGivesTheSameBytes) {
         ASSERT_THAT(snmp_pdu_encode_message(pdu, 0, &community, &bytes, &length),
                     CoderIs(SNMP_CODER_OK));
         EXPECT_EQ(pdu->encoded, nullptr);
-        EXPECT_EQ(to_hex(Bytes(bytes, bytes + length)),
-                  to_hex(encode_message(view, communityText)));
+        const std::string expected = to_hex(encode_message(view, communityText));
+        EXPECT_EQ(to_hex(Bytes(bytes, bytes + length)), expected);
         std::free(bytes);
+
+        // Into the caller's room: there when it fits (to the byte), a block of its own when
+        // it does not.
+        std::vector<BYTE> room(length + 8, 0xEE);
+        for (const DWORD roomSize : {length, length - 1}) {
+            SCOPED_TRACE(roomSize);
+            BYTE* placed = nullptr;
+            DWORD placedLength = 0;
+            ASSERT_THAT(snmp_pdu_encode_message_into(pdu, 0, &community, room.data(), roomSize,
+                                                     &placed, &placedLength),
+                        CoderIs(SNMP_CODER_OK));
+            EXPECT_EQ(to_hex(Bytes(placed, placed + placedLength)), expected);
+            EXPECT_EQ(placed == room.data(), roomSize == length);
+            EXPECT_EQ(room[length], 0xEE);  // nothing written past the message
+            if (placed != room.data())
+                std::free(placed);
+        }
         snmp_pdu_free(pdu);
     }
 }
