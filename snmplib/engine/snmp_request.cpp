@@ -1,9 +1,9 @@
 #include "snmplib/engine/snmp_request.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <mutex>
 #include <random>
 
 #include "platform/win32/process.h"
@@ -14,9 +14,9 @@
 
 namespace {
 
-// Probes on several threads draw ids at once; each id is handed out once.
-std::mutex g_requestIdLock;
-DWORD g_requestIdCounter = 0;
+// Probes on several threads draw ids at once; each id is handed out once (one atomic
+// exchange per draw, no lock: a table walk draws one per answer).
+std::atomic<DWORD> g_requestIdCounter{0};
 
 // Every module that links the engine (each probe plug-in, the console's own code) has a
 // counter of its own, and time XOR process id alone would start them all at the same id.
@@ -87,12 +87,17 @@ LONG AddVar(SnmpPdu* pdu, const DWORD* components, WORD count, const SnmpValue* 
 }  // namespace
 
 LONG nms_snmp_next_request_id() noexcept {
-    std::lock_guard hold(g_requestIdLock);
-    if (g_requestIdCounter == 0 || g_requestIdCounter > NMS_SNMP_REQUEST_ID_RESEED) {
-        g_requestIdCounter =
-            static_cast<DWORD>(std::time(nullptr)) ^ static_cast<DWORD>(_getpid()) ^ CopySalt();
+    DWORD current = g_requestIdCounter.load(std::memory_order_relaxed);
+    for (;;) {
+        DWORD id = current;
+        if (id == 0 || id > NMS_SNMP_REQUEST_ID_RESEED) {
+            id = static_cast<DWORD>(std::time(nullptr)) ^ static_cast<DWORD>(_getpid()) ^
+                 CopySalt();
+        }
+        // Fails, with `current` reloaded, when another thread drew an id in between.
+        if (g_requestIdCounter.compare_exchange_weak(current, id + 1, std::memory_order_relaxed))
+            return static_cast<LONG>(id);
     }
-    return static_cast<LONG>(g_requestIdCounter++);
 }
 
 DWORD nms_snmp_request_id_salt() noexcept {
@@ -100,8 +105,7 @@ DWORD nms_snmp_request_id_salt() noexcept {
 }
 
 void nms_snmp_set_request_id_counter(DWORD value) noexcept {
-    std::lock_guard hold(g_requestIdLock);
-    g_requestIdCounter = value;
+    g_requestIdCounter.store(value, std::memory_order_relaxed);
 }
 
 LONG nms_snmp_make_request(WORD type, const LONG* requestId, SnmpPdu** out) noexcept {

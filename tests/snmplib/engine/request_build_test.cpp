@@ -4,8 +4,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/winsock/winsock.h"
@@ -65,6 +67,30 @@ TEST(RequestIds, CountUpFromATimeProcessAndCopySeedAndReseedPastTheBound) {
         << "the bound itself is used";
     DWORD reseeded = static_cast<DWORD>(nms_snmp_next_request_id());
     EXPECT_LE(reseeded - seed, 2u);
+}
+
+// Probes on several threads draw at once: no id is handed out twice, none is skipped.
+TEST(RequestIds, ThreadsDrawingAtOnceGetEveryIdOnce) {
+    constexpr int kThreads = 4;
+    constexpr int kDraws = 20000;
+    nms_snmp_set_request_id_counter(1000);
+    std::vector<std::vector<LONG>> drawn(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&drawn, t] {
+            for (int i = 0; i < kDraws; ++i)
+                drawn[t].push_back(nms_snmp_next_request_id());
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    std::vector<LONG> all;
+    for (const std::vector<LONG>& ids : drawn)
+        all.insert(all.end(), ids.begin(), ids.end());
+    std::sort(all.begin(), all.end());
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(kThreads * kDraws));
+    for (std::size_t i = 0; i < all.size(); ++i)
+        ASSERT_EQ(all[i], static_cast<LONG>(1000 + i));
 }
 
 TEST(MakeRequest, AcceptsRequestTypesOnly) {
