@@ -205,7 +205,7 @@ WaitEnd Wait(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback
         nms_timer_stop_if_idle();
         return end;
     };
-    auto timeIsUp = [&] { return fired || GetTickCount() - started >= limitMs; };
+    auto timeIsUp = [&](DWORD now) { return fired || now - started >= limitMs; };
     // The time is up: look at the socket once more, without waiting, before giving up.
     auto lastLook = [&]() {
         for (int i = 0; i < kLastLookDatagrams; ++i) {
@@ -224,7 +224,7 @@ WaitEnd Wait(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback
         return finish(WaitEnd::kTimedOut);
     };
 
-    DWORD lastNotice = GetTickCount();
+    DWORD lastNotice = started;
     for (;;) {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -238,15 +238,18 @@ WaitEnd Wait(SnmpRequestContext* context, SnmpTarget* target, const SnmpCallback
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-        if (timeIsUp())
+        // One reading of the clock serves the whole pass: the time-out, the notice and the
+        // slice are all worked out from it.
+        const DWORD now = GetTickCount();
+        if (timeIsUp(now))
             return lastLook();
 
-        DWORD sinceNotice = GetTickCount() - lastNotice;
+        DWORD sinceNotice = now - lastNotice;
         DWORD slice = sinceNotice >= kNoticeIntervalMs ? 0 : kNoticeIntervalMs - sinceNotice;
         if (slice > kSliceMs)
             slice = kSliceMs;
         // Wakes at the time-out itself rather than up to a slice after it.
-        const DWORD waited = GetTickCount() - started;
+        const DWORD waited = now - started;
         if (waited < limitMs && slice > limitMs - waited)
             slice = limitMs - waited;
         switch (LookAtSocket(context, target, callback, batchSize, slice, result)) {
