@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "platform/afx/cstring.h"
 #include "platform/afx/node_pool.h"
@@ -30,11 +31,17 @@
 
 namespace afx_detail {
 
-// Hashing and matching of the two key kinds, against the argument a caller passes.
+// Hashing and matching of the two key kinds, against the argument a caller passes. A text
+// key is measured once per call (KeyOf) and then hashed, compared and copied by its length.
 // Short keys (the row and cell numbers of tables, most names) are hashed inline, a byte at
 // a time (FNV-1a); longer ones by the standard library's string hash.
-inline std::size_t KeyHash(const char* key) {
-    const std::string_view text(key != nullptr ? key : "");
+inline std::string_view KeyOf(const char* key) {
+    return key != nullptr ? std::string_view(key) : std::string_view();
+}
+inline WORD KeyOf(WORD key) {
+    return key;
+}
+inline std::size_t KeyHash(std::string_view text) {
     if (text.size() > 16)
         return std::hash<std::string_view>()(text);
     std::uint64_t hash = 14695981039346656037ull;
@@ -47,22 +54,37 @@ inline std::size_t KeyHash(const char* key) {
 inline std::size_t KeyHash(WORD key) {
     return key;
 }
-inline bool KeyEquals(const CString& stored, const char* key) {
-    return std::strcmp(stored, key != nullptr ? key : "") == 0;
+inline bool KeyEquals(const CString& stored, std::string_view key) {
+    return stored.view() == key;
 }
 inline bool KeyEquals(WORD stored, WORD key) {
     return stored == key;
+}
+// The stored key of a measured argument: a C string's text holds no NUL, so it needs no cut.
+inline CString StoredKey(std::string_view text) {
+    return CString(text, CString::kWholeText);
+}
+inline WORD StoredKey(WORD key) {
+    return key;
 }
 
 // Each entry is one node, in two chains: the insertion order (for the walk) and its hash
 // bucket. A table fills up to one entry per bucket, then doubles.
 template <typename K, typename KArg, typename V, typename VArg>
 class Map : public CObject {
+    // The argument as measured by KeyOf.
+    using KeyView = decltype(KeyOf(std::declval<KArg>()));
+
     struct Node {
         // The key is made in place from the caller's argument, the value empty: no
         // temporary to move in and destroy.
-        Node(Node* before, std::size_t keyHash, KArg newKey)
-            : prev(before), next(nullptr), sameBucket(nullptr), hash(keyHash), key(newKey), value() {}
+        Node(Node* before, std::size_t keyHash, KeyView newKey)
+            : prev(before),
+              next(nullptr),
+              sameBucket(nullptr),
+              hash(keyHash),
+              key(StoredKey(newKey)),
+              value() {}
 
         Node* prev;
         Node* next;
@@ -85,7 +107,8 @@ class Map : public CObject {
 
     // TRUE and the value when `key` is present; FALSE and `value` untouched otherwise.
     BOOL Lookup(KArg key, V& value) const {
-        const Node* n = Find(key, KeyHash(key));
+        const KeyView text = KeyOf(key);
+        const Node* n = Find(text, KeyHash(text));
         if (n == nullptr)
             return FALSE;
         value = n->value;
@@ -95,18 +118,20 @@ class Map : public CObject {
     // The stored value of `key` without copying it, or null when absent. Valid until the
     // entry is removed. (Our addition, for callers that only read the value.)
     const V* LookupPtr(KArg key) const {
-        const Node* n = Find(key, KeyHash(key));
+        const KeyView text = KeyOf(key);
+        const Node* n = Find(text, KeyHash(text));
         return n != nullptr ? &n->value : nullptr;
     }
 
     // The value slot of `key`, added with a default value (null, empty) when absent.
     V& operator[](KArg key) {
-        const std::size_t hash = KeyHash(key);
-        if (Node* found = Find(key, hash))
+        const KeyView text = KeyOf(key);
+        const std::size_t hash = KeyHash(text);
+        if (Node* found = Find(text, hash))
             return found->value;
         if (count_ >= bucketCount_)
             Grow();
-        Node* n = pool_.Make(tail_, hash, key);
+        Node* n = pool_.Make(tail_, hash, text);
         if (tail_) {
             tail_->next = n;
         } else {
@@ -126,11 +151,12 @@ class Map : public CObject {
     BOOL RemoveKey(KArg key) {
         if (count_ == 0)
             return FALSE;
-        const std::size_t hash = KeyHash(key);
+        const KeyView text = KeyOf(key);
+        const std::size_t hash = KeyHash(text);
         for (Node** link = &buckets_[hash & (bucketCount_ - 1)]; *link != nullptr;
              link = &(*link)->sameBucket) {
             Node* n = *link;
-            if (n->hash == hash && KeyEquals(n->key, key)) {
+            if (n->hash == hash && KeyEquals(n->key, text)) {
                 *link = n->sameBucket;
                 Unlink(n);
                 return TRUE;
@@ -180,7 +206,7 @@ class Map : public CObject {
     void LendEntries(void* storage, std::size_t count) noexcept { pool_.Lend(storage, count); }
 
   private:
-    Node* Find(KArg key, std::size_t hash) const {
+    Node* Find(KeyView key, std::size_t hash) const {
         if (count_ == 0)
             return nullptr;
         for (Node* n = buckets_[hash & (bucketCount_ - 1)]; n != nullptr; n = n->sameBucket) {

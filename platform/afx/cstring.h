@@ -29,6 +29,10 @@ class CString {
     // Cut at a NUL, as every way in.
     CString(const std::string& text);  // NOLINT
     explicit CString(std::string_view text);
+    // A text its caller knows to hold no NUL (one measured with strlen): taken whole, with
+    // no look for a NUL. For the platform's own collections.
+    enum WholeText { kWholeText };
+    CString(std::string_view text, WholeText) : text_(text.data(), text.size()) {}
     CString(const CString&) = default;
     CString(CString&&) noexcept = default;
     CString& operator=(const CString&) = default;
