@@ -158,8 +158,8 @@ struct MessageWrap {
     size_t roomSize;
 };
 
-// Encodes the PDU into a new malloc'd block: the PDU alone, or (with `wrap`) the whole
-// message SEQUENCE { version, community, PDU }.
+// Encodes the PDU into a new malloc'd block (or the wrap's room, when it has enough): the
+// PDU alone, or (with `wrap`) the whole message SEQUENCE { version, community, PDU }.
 LONG encode_with(SnmpPdu* pdu, BindingSizes* sizes, const MessageWrap* wrap, BYTE** bytes,
                  DWORD* length) {
     size_t headerSize = 0;
@@ -418,10 +418,10 @@ LONG decode_binding(ber::Reader content, SnmpVarBind** out) {
     // four bytes: decode_value refuses any other length).
     const bool primitiveString = tag == SNMP_TYPE_OCTET_STRING || tag == SNMP_TYPE_OPAQUE ||
                                  (tag == SNMP_TYPE_IPADDRESS && valueContent.remaining == 4);
-    SnmpVarBind* binding =
-        primitiveString ? snmp_coder_new_varbind_with_octets(
-                              static_cast<DWORD>(capacity), static_cast<DWORD>(valueContent.remaining))
-                        : snmp_coder_new_varbind(static_cast<DWORD>(capacity));
+    SnmpVarBind* binding = primitiveString ? snmp_coder_new_varbind_with_octets(
+                                                 static_cast<DWORD>(capacity),
+                                                 static_cast<DWORD>(valueContent.remaining))
+                                           : snmp_coder_new_varbind(static_cast<DWORD>(capacity));
     if (binding == nullptr) {
         return SNMP_CODER_NO_MEMORY;
     }
@@ -646,7 +646,8 @@ LONG snmp_pdu_encode(SnmpPdu* pdu) noexcept {
 }
 
 LONG snmp_pdu_encode_message_into(SnmpPdu* pdu, LONG version, const SnmpOctets* community,
-                                  BYTE* room, DWORD roomSize, BYTE** bytes, DWORD* length) noexcept {
+                                  BYTE* room, DWORD roomSize, BYTE** bytes,
+                                  DWORD* length) noexcept {
     if (pdu == nullptr || bytes == nullptr || length == nullptr || community == nullptr ||
         (community->bytes == nullptr && community->length != 0)) {
         return SNMP_CODER_BAD_ARGUMENT;

@@ -6,7 +6,8 @@
 #include "snmplib/coder/snmp_value.h"
 
 // The name record lives in the same allocation as the binding: read or copy it, but never
-// free it or take it away on its own.
+// free it or take it away on its own. So may a decoded string value's octet record (see
+// SnmpOctets::inBinding): clearing the value forgets it, the binding frees it.
 struct SnmpVarBind {
     SnmpOid* name;      // owned
     SnmpValue value;    // owns its octets or OID

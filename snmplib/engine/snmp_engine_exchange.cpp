@@ -306,8 +306,9 @@ LONG snmp_engine_encode(SnmpPdu* request, const SnmpTarget* target, SnmpDatagram
         if (community == nullptr)
             return NMS_SNMP_ERR_BAD_TARGET;
     }
-    const LONG status = snmp_pdu_encode_message_into(request, SNMP_VERSION_1, community, out->room,
-                                                     SnmpDatagram::kRoom, &out->bytes, &out->length);
+    const LONG status =
+        snmp_pdu_encode_message_into(request, SNMP_VERSION_1, community, out->room,
+                                     SnmpDatagram::kRoom, &out->bytes, &out->length);
     if (community != &plain)
         snmp_octets_free(community);
     if (status != SNMP_CODER_OK)

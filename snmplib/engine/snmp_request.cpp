@@ -91,8 +91,8 @@ LONG nms_snmp_next_request_id() noexcept {
     for (;;) {
         DWORD id = current;
         if (id == 0 || id > NMS_SNMP_REQUEST_ID_RESEED) {
-            id = static_cast<DWORD>(std::time(nullptr)) ^ static_cast<DWORD>(_getpid()) ^
-                 CopySalt();
+            id =
+                static_cast<DWORD>(std::time(nullptr)) ^ static_cast<DWORD>(_getpid()) ^ CopySalt();
         }
         // Fails, with `current` reloaded, when another thread drew an id in between.
         if (g_requestIdCounter.compare_exchange_weak(current, id + 1, std::memory_order_relaxed))

@@ -19,8 +19,8 @@ LONG OidTextMemo::Write(const SnmpOid* oid, std::string_view* text) noexcept {
     const std::size_t count = oid->count;
     try {
         const std::size_t comparable = count < components_.size() ? count : components_.size();
-        const std::size_t shared = snmp_components_shared(components, components_.data(),
-                                                          static_cast<DWORD>(comparable));
+        const std::size_t shared =
+            snmp_components_shared(components, components_.data(), static_cast<DWORD>(comparable));
         if (shared < components_.size()) {
             components_.resize(shared);
             ends_.resize(shared);

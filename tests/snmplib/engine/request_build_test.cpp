@@ -292,8 +292,7 @@ TEST(MatchVars, IntoTheCallersArrayGivesTheSameFlagsAndAsksForRoomItLacks) {
                           {"1.3.6.1.2.1.2.2.1.2.1", "1.3.6.1.2.1.2.2.1.4.1", "1.3.6.1.2.1.1.5.0"});
     LONG flags[4] = {7, 7, 7, 7};
     DWORD compared = 0;
-    EXPECT_THAT(nms_snmp_match_vars_into(base, answer, flags, 4, &compared),
-                EngineIs(NMS_SNMP_OK));
+    EXPECT_THAT(nms_snmp_match_vars_into(base, answer, flags, 4, &compared), EngineIs(NMS_SNMP_OK));
     EXPECT_EQ(compared, 3u);
     EXPECT_EQ(std::vector<LONG>(flags, flags + 4), (std::vector<LONG>{1, -1, 1, 7}));
 
