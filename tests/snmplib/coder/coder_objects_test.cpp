@@ -120,7 +120,8 @@ TEST(CoderOid, CompareOrdersByComponentsThenLength) {
 }
 
 // Every length up to a few runs of four components, and a difference at every position of
-// each: the order and the prefix test agree with a plain component-by-component reading.
+// each (alone, or followed by one the other way): the order, the prefix test and the shared
+// run agree with a plain component-by-component reading.
 TEST(CoderOid, CompareAndPrefixAgreeWithComponentOrderAtEveryPosition) {
     for (DWORD length = 0; length <= 11; ++length) {
         std::vector<DWORD> base(length);
@@ -128,27 +129,36 @@ TEST(CoderOid, CompareAndPrefixAgreeWithComponentOrderAtEveryPosition) {
             base[i] = 100 + i;
         for (DWORD shorter = 0; shorter <= length; ++shorter) {
             for (DWORD at = 0; at <= length; ++at) {
-                std::vector<DWORD> other(base);
-                if (at < length)
-                    other[at] += (at % 2 == 0) ? 1u : 0x10000u;
-                other.resize(shorter);
-                SCOPED_TRACE(testing::Message() << "length " << length << " other " << shorter
-                                                << " differs at " << at);
-                SnmpOid* a = snmp_oid_create(base.data(), length);
-                SnmpOid* b = snmp_oid_create(other.data(), shorter);
-                const bool less = std::lexicographical_compare(base.begin(), base.end(),
-                                                               other.begin(), other.end());
-                const bool greater = std::lexicographical_compare(other.begin(), other.end(),
-                                                                  base.begin(), base.end());
-                const int expected = less ? -1 : greater ? 1 : 0;
-                const int got = snmp_oid_compare(a, b);
-                EXPECT_EQ((got > 0) - (got < 0), expected);
-                const int back = snmp_oid_compare(b, a);
-                EXPECT_EQ((back > 0) - (back < 0), -expected);
-                const bool prefix = std::equal(other.begin(), other.end(), base.begin());
-                EXPECT_EQ(snmp_oid_is_prefix(b, a), prefix);
-                snmp_oid_free(a);
-                snmp_oid_free(b);
+                for (const bool nextToo : {false, true}) {
+                    std::vector<DWORD> other(base);
+                    if (at < length)
+                        other[at] += (at % 2 == 0) ? 1u : 0x10000u;
+                    if (nextToo && at + 1 < length)
+                        other[at + 1] -= 50;
+                    other.resize(shorter);
+                    SCOPED_TRACE(testing::Message()
+                                 << "length " << length << " other " << shorter << " differs at "
+                                 << at << " next too " << nextToo);
+                    const DWORD common = shorter;
+                    const auto mismatch = std::mismatch(other.begin(), other.end(), base.begin());
+                    EXPECT_EQ(snmp_components_shared(base.data(), other.data(), common),
+                              static_cast<DWORD>(mismatch.first - other.begin()));
+                    SnmpOid* a = snmp_oid_create(base.data(), length);
+                    SnmpOid* b = snmp_oid_create(other.data(), shorter);
+                    const bool less = std::lexicographical_compare(base.begin(), base.end(),
+                                                                   other.begin(), other.end());
+                    const bool greater = std::lexicographical_compare(other.begin(), other.end(),
+                                                                      base.begin(), base.end());
+                    const int expected = less ? -1 : greater ? 1 : 0;
+                    const int got = snmp_oid_compare(a, b);
+                    EXPECT_EQ((got > 0) - (got < 0), expected);
+                    const int back = snmp_oid_compare(b, a);
+                    EXPECT_EQ((back > 0) - (back < 0), -expected);
+                    const bool prefix = std::equal(other.begin(), other.end(), base.begin());
+                    EXPECT_EQ(snmp_oid_is_prefix(b, a), prefix);
+                    snmp_oid_free(a);
+                    snmp_oid_free(b);
+                }
             }
         }
     }
