@@ -113,6 +113,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return FALSE;
         }
         queue->posted.push_back(MSG{window, message, wParam, lParam, GetTickCount(), POINT{0, 0}});
+        queue->mayHold.store(true, std::memory_order_release);
     }
     queue->arrived.notify_all();
     return TRUE;
@@ -123,6 +124,7 @@ void PostQuitMessage(int exitCode) {
     std::lock_guard hold(queue.lock);
     queue.quitPending = true;
     queue.quitCode = exitCode;
+    queue.mayHold.store(true, std::memory_order_release);
 }
 
 BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
@@ -132,7 +134,8 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
     PollSources();
     ZentThreadQueue& queue = ZentCurrentQueue();
     const bool remove = (removeFlags & PM_REMOVE) != 0;
-    {
+    // A post seen as not yet made here is one made after this read, as on the platform.
+    if (queue.mayHold.load(std::memory_order_acquire)) {
         std::lock_guard hold(queue.lock);
         auto it = std::find_if(queue.posted.begin(), queue.posted.end(), [&](const MSG& m) {
             return ZentWindowFilterMatches(window, m.hwnd) &&
@@ -154,6 +157,9 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
                 queue.quitPending = false;
             }
             return TRUE;
+        }
+        if (queue.posted.empty()) {
+            queue.mayHold.store(false, std::memory_order_relaxed);
         }
     }
     return ZentTakeDueTimer(queue, window, filterMin, filterMax, remove, msg) ? TRUE : FALSE;

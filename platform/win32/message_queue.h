@@ -7,6 +7,7 @@
 // touched by the owning thread only.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -31,6 +32,10 @@ struct ZentThreadQueue {
     std::deque<MSG> posted;
     bool quitPending = false;
     int quitCode = 0;
+    // Set (under `lock`) by every post and quit request, cleared (under `lock`) by a read
+    // that finds neither: a read of a queue with nothing posted, the usual case, does not
+    // take the lock.
+    std::atomic<bool> mayHold{false};
 
     // Owning thread only.
     std::vector<ZentQueueTimer> timers;

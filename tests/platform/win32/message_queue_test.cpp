@@ -257,6 +257,36 @@ TEST(WindowTest, APostFromAnotherThreadWakesAWaitingGetMessage) {
     DestroyWindow(window);
 }
 
+// A thread that peeks without waiting, while another posts as fast as it can, sees every
+// message once and in order: a read of an empty queue never hides a post made beside it.
+TEST(WindowTest, PeekingWhileAnotherThreadPostsMissesNothing) {
+    HWND window = ZentCreateWindow(&RecordingProc);
+    constexpr WPARAM kPosts = 20000;
+    std::thread poster([window] {
+        for (WPARAM n = 0; n < kPosts;) {
+            if (PostMessageA(window, WM_USER + 3, n, 0)) {
+                ++n;
+            } else {
+                std::this_thread::yield();  // the queue is full: let the reader catch up
+            }
+        }
+    });
+    WPARAM expected = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (expected < kPosts && std::chrono::steady_clock::now() < giveUp) {
+        MSG msg;
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ASSERT_EQ(msg.wParam, expected);
+            ++expected;
+        }
+    }
+    poster.join();
+    EXPECT_EQ(expected, kPosts);
+    MSG rest;
+    EXPECT_FALSE(PeekMessageA(&rest, nullptr, 0, 0, PM_REMOVE));
+    DestroyWindow(window);
+}
+
 TEST(WindowTest, WindowsGoWithTheirThreadAndOnlyTheirThreadDestroysThem) {
     HWND window = nullptr;
     std::thread maker([&] { window = ZentCreateWindow(&RecordingProc); });
