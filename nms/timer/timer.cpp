@@ -1,5 +1,6 @@
 #include "nms/timer/timer.h"
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,6 +18,9 @@ TimerMap* g_map = nullptr;
 // Bumped whenever the table is created or destroyed, so a sweep can tell that the table
 // it walks has gone (and maybe come back) under it.
 unsigned g_mapGeneration = 0;
+// Whether g_map is set, stored under g_lock with every change: a request that finishes
+// with the service already stopped (the usual case) learns so without the lock.
+std::atomic<bool> g_mapLive{false};
 
 // Each thread that has timers in the table runs its own 500 ms system timer, so every
 // thread's timers come due on that thread, whichever thread started the service.
@@ -60,6 +64,7 @@ void DestroyMapLocked() {
     if (g_map != nullptr) {
         delete g_map;
         g_map = nullptr;
+        g_mapLive.store(false, std::memory_order_release);
         ++g_mapGeneration;
     }
 }
@@ -105,6 +110,10 @@ void nms_timer_stop_service() {
 }
 
 bool nms_timer_stop_if_idle() {
+    // A table made after this look belongs to a timer armed after this call.
+    if (!g_mapLive.load(std::memory_order_acquire)) {
+        return true;
+    }
     {
         std::lock_guard hold(g_lock);
         if (g_map == nullptr) {
@@ -136,6 +145,7 @@ LONG nms_timer_start_service(HWND window) {
         if (g_map == nullptr) {
             g_map = new TimerMap;
             ++g_mapGeneration;
+            g_mapLive.store(true, std::memory_order_release);
         }
     }
     if (t_serviceTimer == 0) {
@@ -159,6 +169,7 @@ LONG nms_timer_create(HWND window, LONG handle, DWORD interval, TimerCallback ca
         // probe must not fail because another one finished at that moment.
         g_map = new TimerMap;
         ++g_mapGeneration;
+        g_mapLive.store(true, std::memory_order_release);
     }
     if (handle == 0) {
         auto* entry = new TimerEntry;
