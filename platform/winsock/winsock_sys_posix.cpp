@@ -407,17 +407,21 @@ int WaitMany(WaitEntry* entries, std::size_t count, long long timeoutMicros) {
         polled[i] = pollfd{entries[i].fd, events, 0};
     }
     const long long deadline = timeoutMicros < 0 ? 0 : NowMicroseconds() + timeoutMicros;
+    // The first wait is the whole time; one interrupted waits what is left of it.
+    long long remaining = timeoutMicros;
     int result;
     for (;;) {
         int waitMs = -1;
         if (timeoutMicros >= 0) {
-            const long long remaining = deadline - NowMicroseconds();
             // Round up, so that a wait never ends before its time is up.
             waitMs = remaining <= 0 ? 0 : static_cast<int>((remaining + 999) / 1000);
         }
         result = zent_raw::Poll(polled, count, waitMs);
         if (result >= 0 || errno != EINTR) {
             break;
+        }
+        if (timeoutMicros >= 0) {
+            remaining = deadline - NowMicroseconds();
         }
     }
     if (result < 0) {
