@@ -96,26 +96,19 @@ SnmpPdu* SnmpMakeScopeBase(CStringList* names) {
 }
 
 SnmpScopeFlags::SnmpScopeFlags(const SnmpPdu* base, const SnmpPdu* response) {
-    // Answers of a few variables, the usual ones, are matched into the object itself.
+    // Answers of a few variables, the usual ones, are matched into the object itself; a
+    // longer one into an array of the size the first match asked for.
     result_ = nms_snmp_match_vars_into(base, response, inline_, kInlineFlags, &count_);
     if (result_ != NMS_SNMP_ERR_NO_MEMORY) {
         flags_ = inline_;
         return;
     }
-    count_ = 0;
-    LONG* allocated = nullptr;
-    result_ = nms_snmp_match_vars(base, response, &allocated);
-    if (!allocated) {
+    flags_ = static_cast<LONG*>(std::malloc(sizeof(LONG) * count_));
+    if (!flags_) {
+        count_ = 0;
         return;
     }
-    flags_ = allocated;
-    // The array has one element per compared position, or a single -1 when nothing could
-    // be compared.
-    if (result_ == NMS_SNMP_OK || result_ == NMS_SNMP_ERR_NO_MATCH) {
-        count_ = std::min(snmp_pdu_count(base), snmp_pdu_count(response));
-    } else {
-        count_ = 1;
-    }
+    result_ = nms_snmp_match_vars_into(base, response, flags_, count_, &count_);
 }
 
 SnmpScopeFlags::~SnmpScopeFlags() {

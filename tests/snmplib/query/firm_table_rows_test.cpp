@@ -64,4 +64,33 @@ TEST(FirmTableRows, TheRepeatCheckComparesTheCellsOfTheLastTwoRows) {
     nms_snmp_free_pdu(columns);
 }
 
+// Answers of a few variables are matched in the flags' own room, longer ones in an array of
+// their own: both give one flag per position, in scope where the name lies under its column.
+TEST(FirmTableRows, ScopeFlagsCoverShortAndLongAnswersAlike) {
+    for (const int count : {3, 16, 17, 40}) {
+        SCOPED_TRACE(count);
+        const LONG id = 1;
+        SnmpPdu* columns = nullptr;
+        SnmpPdu* answer = nullptr;
+        ASSERT_EQ(nms_snmp_make_request(SNMP_PDU_GETNEXT, &id, &columns), NMS_SNMP_OK);
+        ASSERT_EQ(nms_snmp_make_request(SNMP_PDU_GETNEXT, &id, &answer), NMS_SNMP_OK);
+        for (int p = 0; p < count; ++p) {
+            const std::string column = std::string(kEntry) + "." + std::to_string(p + 1);
+            // Every third answer has left its column.
+            const std::string name = p % 3 == 2 ? std::string(kEntry) + ".99.1" : column + ".1";
+            ASSERT_EQ(nms_snmp_add_var(columns, column.c_str(), nullptr), NMS_SNMP_OK);
+            ASSERT_EQ(nms_snmp_add_var(answer, name.c_str(), nullptr), NMS_SNMP_OK);
+        }
+        SnmpScopeFlags flags(columns, answer);
+        EXPECT_EQ(flags.Result(), NMS_SNMP_OK);
+        ASSERT_EQ(flags.Count(), static_cast<DWORD>(count));
+        for (int p = 0; p < count; ++p) {
+            EXPECT_EQ(flags.InScope(static_cast<DWORD>(p)), p % 3 != 2) << p;
+        }
+        EXPECT_FALSE(flags.InScope(static_cast<DWORD>(count)));
+        nms_snmp_free_pdu(columns);
+        nms_snmp_free_pdu(answer);
+    }
+}
+
 }  // namespace
