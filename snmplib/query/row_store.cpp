@@ -41,7 +41,7 @@ void* RowStore::Take(std::size_t size, std::size_t align) {
     if (void* place = TakeFromLast(size, align)) {
         return place;
     }
-    std::size_t blockSize = blocks_.empty() ? kFirstBlock : blocks_.back().size * 2;
+    std::size_t blockSize = blocks_.empty() ? kFirstBlock : lastSize_ * 2;
     if (blockSize > kLargestBlock) {
         blockSize = kLargestBlock;
     }
@@ -53,7 +53,8 @@ void* RowStore::Take(std::size_t size, std::size_t align) {
     std::unique_ptr<std::byte[]> bytes(new std::byte[blockSize]);
     const Range range{reinterpret_cast<std::uintptr_t>(bytes.get()), blockSize};
     ranges_.reserve(ranges_.size() + 1);
-    blocks_.push_back(Block{std::move(bytes), blockSize});
+    blocks_.push_back(std::move(bytes));
+    lastSize_ = blockSize;
     ranges_.insert(
         std::upper_bound(ranges_.begin(), ranges_.end(), range,
                          [](const Range& a, const Range& b) { return a.first < b.first; }),
@@ -66,13 +67,13 @@ void* RowStore::TakeFromLast(std::size_t size, std::size_t align) noexcept {
     if (blocks_.empty()) {
         return nullptr;
     }
-    Block& last = blocks_.back();
-    const auto base = reinterpret_cast<std::uintptr_t>(last.bytes.get());
+    std::byte* const last = blocks_.back().get();
+    const auto base = reinterpret_cast<std::uintptr_t>(last);
     // Aligned by address, so that any alignment a power of two can be met.
     const std::size_t start = ((base + used_ + align - 1) & ~(align - 1)) - base;
-    if (start > last.size || last.size - start < size) {
+    if (start > lastSize_ || lastSize_ - start < size) {
         return nullptr;
     }
     used_ = start + size;
-    return last.bytes.get() + start;
+    return last + start;
 }

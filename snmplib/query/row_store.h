@@ -46,11 +46,6 @@ class RowStore {
     bool Holds(const void* object) const noexcept;
 
   private:
-    struct Block {
-        std::unique_ptr<std::byte[]> bytes;
-        std::size_t size = 0;
-    };
-
     void* Take(std::size_t size, std::size_t align);
     void* TakeFromLast(std::size_t size, std::size_t align) noexcept;
 
@@ -60,9 +55,11 @@ class RowStore {
         std::size_t size = 0;
     };
 
-    std::vector<Block> blocks_;
+    // The blocks in the order they were taken; their sizes are in ranges_.
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
     std::vector<Range> ranges_;
-    std::size_t used_ = 0;  // of the last block
+    std::size_t lastSize_ = 0;  // of the last block taken
+    std::size_t used_ = 0;      // of the last block
     // The range that held the address Holds last found: objects are mostly ended in the
     // order they were made, so the next one is most likely in the same block.
     mutable std::size_t lastFound_ = 0;
