@@ -1,10 +1,8 @@
 #include "snmplib/query/response_text.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "snmplib/engine/snmp_request.h"
 #include "snmplib/query/transaction_codes.h"
