@@ -11,6 +11,7 @@
 #include "bench/engine/netsnmp_get.h"
 #include "bench/support/bare_exchange.h"
 #include "bench/support/bench_run.h"
+#include "bench/support/interleaved.h"
 #include "bench/support/thread_cpu.h"
 #include "snmplib/coder/snmp_coder.h"
 #include "snmplib/engine/snmp_engine.h"
@@ -29,41 +30,68 @@ void Answered(LONG status, SnmpTarget*, SnmpRequestContext*, SnmpPdu* response, 
         ++*reinterpret_cast<int*>(user);
 }
 
-void BM_EngineGet(benchmark::State& state) {
-    SnmpEndpoint endpoint{};
-    endpoint.mode = SNMP_MODE_BLOCKING;
-    endpoint.kind = SNMP_ENDPOINT_UDP;
-    endpoint.startup = 1;
-    if (nms_snmp_open(&endpoint) != NMS_SNMP_OK) {
-        state.SkipWithError("cannot open an endpoint");
-        return;
+// Our engine's side: a blocking UDP endpoint and a target at the agent, kept for every GET.
+class EngineGetter {
+  public:
+    EngineGetter() {
+        endpoint_.mode = SNMP_MODE_BLOCKING;
+        endpoint_.kind = SNMP_ENDPOINT_UDP;
+        endpoint_.startup = 1;
+        open_ = nms_snmp_open(&endpoint_) == NMS_SNMP_OK;
+        target_.address = inet_addr(kAgentAddress);
+        target_.timeout = 2;
+        target_.retries = 1;
+        target_.communityKind = 2;
+        target_.community = reinterpret_cast<BYTE*>(community_);
+        target_.communityLength = 6;
     }
-    char community[] = "public";
-    SnmpTarget target{};
-    target.address = inet_addr(kAgentAddress);
-    target.timeout = 2;
-    target.retries = 1;
-    target.communityKind = 2;
-    target.community = reinterpret_cast<BYTE*>(community);
-    target.communityLength = 6;
-    int answers = 0;
-    SnmpCallback callback{&Answered, reinterpret_cast<DWORD_PTR>(&answers)};
-    const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
-    for (auto _ : state) {
+    ~EngineGetter() {
+        if (open_) {
+            nms_snmp_close(&endpoint_);
+            WSACleanup();
+        }
+    }
+    EngineGetter(const EngineGetter&) = delete;
+    EngineGetter& operator=(const EngineGetter&) = delete;
+
+    bool Open() const { return open_; }
+    int Answers() const { return answers_; }
+
+    // One GET, made, sent and answered; the request's status.
+    LONG Get() {
         SnmpPdu* request = nullptr;
         nms_snmp_make_request(SNMP_PDU_GET, nullptr, &request);
         nms_snmp_add_var(request, kOid, nullptr);
-        LONG status = nms_snmp_request(&endpoint, &target, request, &callback);
+        const LONG status = nms_snmp_request(&endpoint_, &target_, request, &callback_);
         nms_snmp_free_pdu(request);
+        return status;
+    }
+
+  private:
+    SnmpEndpoint endpoint_{};
+    SnmpTarget target_{};
+    char community_[7] = "public";
+    int answers_ = 0;
+    SnmpCallback callback_{&Answered, reinterpret_cast<DWORD_PTR>(&answers_)};
+    bool open_ = false;
+};
+
+void BM_EngineGet(benchmark::State& state) {
+    EngineGetter getter;
+    if (!getter.Open()) {
+        state.SkipWithError("cannot open an endpoint");
+        return;
+    }
+    const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
+    for (auto _ : state) {
+        const LONG status = getter.Get();
         if (status != NMS_SNMP_OK) {
             state.SkipWithError(("request failed with " + std::to_string(status)).c_str());
             break;
         }
     }
     benchsupport::report_thread_cpu(state, cpu);
-    nms_snmp_close(&endpoint);
-    WSACleanup();
-    state.counters["answers"] = answers;
+    state.counters["answers"] = getter.Answers();
 }
 
 void BM_NetSnmpGet(benchmark::State& state) {
@@ -92,6 +120,46 @@ BENCHMARK(BM_EngineGet)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_NetSnmpGet)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_BareExchange)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
+// The three again, calls of each in turn, round after round: what each adds above the floor,
+// measured without the drift of the machine between benchmarks.
+void PrintCallsInTurn(int rounds) {
+    constexpr int kTurns = 100;
+    constexpr int kCallsPerTurn = 20;
+    EngineGetter getter;
+    void* session = benchsupport::netsnmp_session_open(kAgentAddress, "public", 2000000, 1);
+    benchsupport::BareExchange bare(kAgentAddress);
+    const std::vector<std::vector<std::uint8_t>> get = {
+        benchsupport::EncodeRequest(SNMP_PDU_GET, {kOid}, "public")};
+    if (!getter.Open() || session == nullptr || !bare.Open()) {
+        std::printf("calls in turn: cannot open an endpoint, a Net-SNMP session or a socket\n");
+        if (session != nullptr)
+            benchsupport::netsnmp_session_close(session);
+        return;
+    }
+    const std::vector<benchsupport::Contender> contenders = {
+        {"ours", [&getter] { return getter.Get() == NMS_SNMP_OK; }, kCallsPerTurn},
+        {"Net-SNMP", [session] { return enginebench::netsnmp_get(session, kOid); }, kCallsPerTurn},
+        {"floor", [&] { return bare.ExchangeAll(get, 2000); }, kCallsPerTurn},
+    };
+    benchsupport::InterleavedRounds turns;
+    std::string why;
+    const bool ran = turns.Run(contenders, rounds, kTurns, &why);
+    benchsupport::netsnmp_session_close(session);
+    if (!ran) {
+        std::printf("calls in turn: %s\n", why.c_str());
+        return;
+    }
+    std::printf("calls in turn, %d calls of each, %d turns in each of %d rounds:\n", kCallsPerTurn,
+                kTurns, rounds);
+    using benchsupport::CallCost;
+    benchsupport::PrintAboveFloor("CPU of the calling thread, calls in turn",
+                                  turns.Above(&CallCost::cpu, "ours", "Net-SNMP", "floor"), 1.0,
+                                  "us", 0.5);
+    benchsupport::PrintAboveFloor("wall, calls in turn",
+                                  turns.Above(&CallCost::wall, "ours", "Net-SNMP", "floor"), 1.0,
+                                  "us", 0.5);
+}
+
 const char* Verdict(bool met) {
     return met ? "PASS" : "MISS";
 }
@@ -105,8 +173,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchsupport::RatioReporter reporter;
-    benchsupport::RunBenchmarks(&argc, argv, reporter,
-                                {"BM_EngineGet", "BM_NetSnmpGet", "BM_BareExchange"});
+    const int rounds = benchsupport::RunBenchmarks(
+        &argc, argv, reporter, {"BM_EngineGet", "BM_NetSnmpGet", "BM_BareExchange"});
     const double ours = reporter.Time("BM_EngineGet");
     const double theirs = reporter.Time("BM_NetSnmpGet");
     const double oursCpu = reporter.CpuTime("BM_EngineGet");
@@ -145,6 +213,8 @@ int main(int argc, char** argv) {
                            "BM_BareExchange"),
             1.0, "us", 0.5);
     }
+    if (rounds > 0)
+        PrintCallsInTurn(rounds);
     agent.Stop();
     return 0;
 }

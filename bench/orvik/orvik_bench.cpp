@@ -18,6 +18,7 @@
 #include "bench/support/bare_exchange.h"
 #include "bench/support/bench_run.h"
 #include "bench/support/instruction_count.h"
+#include "bench/support/interleaved.h"
 #include "bench/support/thread_cpu.h"
 #include "platform/win32/module.h"
 #include "plugins/common/server_probe_info.h"
@@ -85,12 +86,38 @@ void Put(char* slot, std::size_t width, const std::string& text) {
     std::memcpy(slot, text.data(), std::min(width - 1, text.size()));
 }
 
-void BM_OrvikProbe(benchmark::State& state) {
+ServerProbeInfo ProbeInfo() {
     ServerProbeInfo info{};
     info.Oid = 1;
     Put(info.szServerName, sizeof info.szServerName, kAgentAddress);
     Put(info.szSetCommunity, sizeof info.szSetCommunity, "private");
     Put(info.szGetCommunity, sizeof info.szGetCommunity, "public");
+    return info;
+}
+
+std::vector<std::string> Columns() {
+    return {std::string(kTable) + ".1.1", std::string(kTable) + ".1.2",
+            std::string(kTable) + ".1.3"};
+}
+
+// The walk's N + 1 GETNEXT requests, encoded once.
+std::vector<std::vector<std::uint8_t>> WalkRequests() {
+    std::vector<std::vector<std::uint8_t>> requests;
+    for (int row = 0; row <= kRows; ++row) {
+        std::vector<std::string> names;
+        for (int column = 1; column <= 3; ++column) {
+            std::string name = std::string(kTable) + ".1." + std::to_string(column);
+            if (row > 0)
+                name += "." + std::to_string(row);
+            names.push_back(name);
+        }
+        requests.push_back(benchsupport::EncodeRequest(SNMP_PDU_GETNEXT, names, "public"));
+    }
+    return requests;
+}
+
+void BM_OrvikProbe(benchmark::State& state) {
+    ServerProbeInfo info = ProbeInfo();
     const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
     const LoopCounts counts;
     for (auto _ : state) {
@@ -109,8 +136,7 @@ void BM_NetSnmpTable(benchmark::State& state) {
         state.SkipWithError("cannot open a Net-SNMP session");
         return;
     }
-    const std::vector<std::string> columns = {
-        std::string(kTable) + ".1.1", std::string(kTable) + ".1.2", std::string(kTable) + ".1.3"};
+    const std::vector<std::string> columns = Columns();
     const benchsupport::ThreadCpu cpu = benchsupport::thread_cpu_now();
     const LoopCounts counts;
     for (auto _ : state) {
@@ -127,19 +153,54 @@ void BM_NetSnmpTable(benchmark::State& state) {
 // The floor: the walk's N + 1 GETNEXT requests, encoded before the timing starts, each sent
 // once its predecessor's answer came, the answers received unread.
 void BM_BareWalk(benchmark::State& state) {
-    std::vector<std::vector<std::uint8_t>> requests;
-    for (int row = 0; row <= kRows; ++row) {
-        std::vector<std::string> names;
-        for (int column = 1; column <= 3; ++column) {
-            std::string name = std::string(kTable) + ".1." + std::to_string(column);
-            if (row > 0)
-                name += "." + std::to_string(row);
-            names.push_back(name);
-        }
-        requests.push_back(benchsupport::EncodeRequest(SNMP_PDU_GETNEXT, names, "public"));
-    }
-    benchsupport::RunBareExchanges(state, kAgentAddress, requests, 8000,
+    benchsupport::RunBareExchanges(state, kAgentAddress, WalkRequests(), 8000,
                                    benchsupport::BareSocket::kKept);
+}
+
+// The three walks again, a walk of each in turn, round after round: what each adds above
+// the floor, measured without the drift of the machine between benchmarks.
+void PrintCallsInTurn(int rounds, int exchanges) {
+    constexpr int kTurns = 20;
+    void* session = benchsupport::netsnmp_session_open(kAgentAddress, "public", 8000000, 1);
+    benchsupport::BareExchange bare(kAgentAddress);
+    const std::vector<std::vector<std::uint8_t>> requests = WalkRequests();
+    if (session == nullptr || !bare.Open()) {
+        std::printf("calls in turn: cannot open a Net-SNMP session or a socket\n");
+        if (session != nullptr)
+            benchsupport::netsnmp_session_close(session);
+        return;
+    }
+    ServerProbeInfo info = ProbeInfo();
+    const std::vector<std::string> columns = Columns();
+    int netsnmpExchanges = 0;
+    const std::vector<benchsupport::Contender> contenders = {
+        {"ours", [&info] { return g_probe(&info) == 0; }},
+        {"Net-SNMP",
+         [&] {
+             return orvikbench::netsnmp_read_table(session, columns, &netsnmpExchanges) == kRows;
+         }},
+        {"floor", [&] { return bare.ExchangeAll(requests, 8000); }},
+    };
+    benchsupport::InterleavedRounds turns;
+    std::string why;
+    const bool ran = turns.Run(contenders, rounds, kTurns, &why);
+    benchsupport::netsnmp_session_close(session);
+    if (!ran) {
+        std::printf("calls in turn: %s\n", why.c_str());
+        return;
+    }
+    std::printf("calls in turn, a walk of each, %d turns in each of %d rounds:\n", kTurns, rounds);
+    using benchsupport::CallCost;
+    const double perExchange = 1.0 / exchanges;
+    benchsupport::PrintAboveFloor("wall per exchange, calls in turn",
+                                  turns.Above(&CallCost::wall, "ours", "Net-SNMP", "floor"),
+                                  perExchange, "us", 0.5);
+    benchsupport::PrintAboveFloor("user CPU per exchange, calls in turn",
+                                  turns.Above(&CallCost::user, "ours", "Net-SNMP", "floor"),
+                                  perExchange, "us", 0.5);
+    benchsupport::PrintAboveFloor("CPU per exchange, calls in turn",
+                                  turns.Above(&CallCost::cpu, "ours", "Net-SNMP", "floor"),
+                                  perExchange, "us", 0.5);
 }
 
 BENCHMARK(BM_OrvikProbe)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -168,8 +229,8 @@ int main(int argc, char** argv) {
     }
 
     benchsupport::RatioReporter reporter;
-    benchsupport::RunBenchmarks(&argc, argv, reporter,
-                                {"BM_OrvikProbe", "BM_NetSnmpTable", "BM_BareWalk"});
+    const int rounds = benchsupport::RunBenchmarks(
+        &argc, argv, reporter, {"BM_OrvikProbe", "BM_NetSnmpTable", "BM_BareWalk"});
     const double ours = reporter.Time("BM_OrvikProbe");
     const double theirs = reporter.Time("BM_NetSnmpTable");
     const int exchanges = g_exchanges > 0 ? g_exchanges : kRows + 1;
@@ -206,6 +267,8 @@ int main(int argc, char** argv) {
             perExchange, "us", 0.5);
         std::printf("(wall figures move with the load of the machine; user CPU is steadier)\n");
     }
+    if (rounds > 0)
+        PrintCallsInTurn(rounds, exchanges);
     if (benchsupport::allocations_counted()) {
         std::printf("allocations per exchange: ours %.1f, Net-SNMP %.1f\n",
                     reporter.Figure("allocs", "BM_OrvikProbe") * perExchange,

@@ -13,6 +13,7 @@
 #include "bench/probe/netsnmp_session_get.h"
 #include "bench/support/bare_exchange.h"
 #include "bench/support/bench_run.h"
+#include "bench/support/interleaved.h"
 #include "bench/support/thread_cpu.h"
 #include "platform/win32/module.h"
 #include "plugins/common/server_probe_info.h"
@@ -63,6 +64,50 @@ void BM_BareOpenGetClose(benchmark::State& state) {
         10000, benchsupport::BareSocket::kPerIteration);
 }
 
+// The three again, calls of each in turn, round after round: what each adds above the floor,
+// measured without the drift of the machine between benchmarks.
+void PrintCallsInTurn(int rounds) {
+    constexpr int kTurns = 100;
+    constexpr int kCallsPerTurn = 20;
+    ServerProbeInfo info{};
+    std::strcpy(info.szServerName, kAgentAddress);
+    std::strcpy(info.szGetCommunity, "public");
+    std::strcpy(info.szSetCommunity, "private");
+    const std::vector<std::vector<std::uint8_t>> get = {
+        benchsupport::EncodeRequest(SNMP_PDU_GET, {kPrivateOid}, "public")};
+    std::string value;
+    const std::vector<benchsupport::Contender> contenders = {
+        {"ours", [&info] { return g_probe(&info) == ZENT_YES; }, kCallsPerTurn},
+        {"Net-SNMP",
+         [&value] {
+             return probebench::netsnmp_session_get(kAgentAddress, "public", kPrivateOid, &value) &&
+                    value == "4";
+         },
+         kCallsPerTurn},
+        {"floor",
+         [&get] {
+             benchsupport::BareExchange bare(kAgentAddress);
+             return bare.Open() && bare.ExchangeAll(get, 10000);
+         },
+         kCallsPerTurn},
+    };
+    benchsupport::InterleavedRounds turns;
+    std::string why;
+    if (!turns.Run(contenders, rounds, kTurns, &why)) {
+        std::printf("calls in turn: %s\n", why.c_str());
+        return;
+    }
+    std::printf("calls in turn, %d calls of each, %d turns in each of %d rounds:\n", kCallsPerTurn,
+                kTurns, rounds);
+    using benchsupport::CallCost;
+    benchsupport::PrintAboveFloor("wall, calls in turn",
+                                  turns.Above(&CallCost::wall, "ours", "Net-SNMP", "floor"), 1.0,
+                                  "us", 0.5);
+    benchsupport::PrintAboveFloor("CPU of the calling thread, calls in turn",
+                                  turns.Above(&CallCost::cpu, "ours", "Net-SNMP", "floor"), 1.0,
+                                  "us", 0.5);
+}
+
 BENCHMARK(BM_ZENTIsMyType)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_NetSnmpSessionGet)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_BareOpenGetClose)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -87,8 +132,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchsupport::RatioReporter reporter;
-    benchsupport::RunBenchmarks(&argc, argv, reporter,
-                                {"BM_ZENTIsMyType", "BM_NetSnmpSessionGet", "BM_BareOpenGetClose"});
+    const int rounds = benchsupport::RunBenchmarks(
+        &argc, argv, reporter, {"BM_ZENTIsMyType", "BM_NetSnmpSessionGet", "BM_BareOpenGetClose"});
     const double ours = reporter.Time("BM_ZENTIsMyType");
     const double theirs = reporter.Time("BM_NetSnmpSessionGet");
     if (ours > 0 && theirs > 0) {
@@ -116,6 +161,8 @@ int main(int argc, char** argv) {
                                                      "BM_NetSnmpSessionGet", "BM_BareOpenGetClose"),
                                       1.0, "us", 0.5);
     }
+    if (rounds > 0)
+        PrintCallsInTurn(rounds);
     FreeLibrary(plugin);
     agent.Stop();
     return 0;

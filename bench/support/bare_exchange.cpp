@@ -40,6 +40,15 @@ bool BareExchange::Exchange(const std::vector<std::uint8_t>& datagram, int timeo
     return ::recv(socket_, answer, sizeof answer, 0) > 0;
 }
 
+bool BareExchange::ExchangeAll(const std::vector<std::vector<std::uint8_t>>& datagrams,
+                               int timeoutMs) {
+    for (const std::vector<std::uint8_t>& datagram : datagrams) {
+        if (!Exchange(datagram, timeoutMs))
+            return false;
+    }
+    return true;
+}
+
 void RunBareExchanges(benchmark::State& state, const char* address,
                       const std::vector<std::vector<std::uint8_t>>& requests, int timeoutMs,
                       BareSocket socket) {
@@ -69,10 +78,7 @@ void RunBareExchanges(benchmark::State& state, const char* address,
             fresh = std::make_unique<BareExchange>(address);
             exchange = fresh.get();
         }
-        bool answered = exchange->Open();
-        for (std::size_t i = 0; answered && i < requests.size(); ++i)
-            answered = exchange->Exchange(requests[i], timeoutMs);
-        if (!answered) {
+        if (!exchange->Open() || !exchange->ExchangeAll(requests, timeoutMs)) {
             state.SkipWithError("no answer");
             break;
         }

@@ -31,6 +31,10 @@ class BareExchange {
     // one came.
     bool Exchange(const std::vector<std::uint8_t>& datagram, int timeoutMs);
 
+    // Exchanges the datagrams in order, each once the answer to the one before came; true
+    // when every one was answered.
+    bool ExchangeAll(const std::vector<std::vector<std::uint8_t>>& datagrams, int timeoutMs);
+
   private:
     int socket_ = -1;
     std::uint32_t address_ = 0;  // network order

@@ -59,7 +59,7 @@ const std::vector<double>& RatioReporter::Find(const std::string& measure,
     return found != figures->second.end() ? found->second : none;
 }
 
-double RatioReporter::Median(std::vector<double> values) {
+double Median(std::vector<double> values) {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
@@ -87,12 +87,8 @@ double RatioReporter::CpuRatio(const std::string& a, const std::string& b) const
     return Median(Ratios(kCpu, a, b));
 }
 
-RatioReporter::AboveFloor RatioReporter::Above(const std::string& measure, const std::string& a,
-                                               const std::string& b,
-                                               const std::string& floor) const {
-    const std::vector<double>& ours = Find(measure, a);
-    const std::vector<double>& theirs = Find(measure, b);
-    const std::vector<double>& floors = Find(measure, floor);
+AboveFloor AboveFloorOf(const std::vector<double>& ours, const std::vector<double>& theirs,
+                        const std::vector<double>& floors) {
     std::vector<double> oursAbove;
     std::vector<double> theirsAbove;
     std::vector<double> ratios;
@@ -111,6 +107,11 @@ RatioReporter::AboveFloor RatioReporter::Above(const std::string& measure, const
     return above;
 }
 
+AboveFloor RatioReporter::Above(const std::string& measure, const std::string& a,
+                                const std::string& b, const std::string& floor) const {
+    return AboveFloorOf(Find(measure, a), Find(measure, b), Find(measure, floor));
+}
+
 std::string RatioReporter::RoundRatios(const std::string& a, const std::string& b) const {
     std::string text;
     for (double ratio : Ratios(kReal, a, b)) {
@@ -121,8 +122,8 @@ std::string RatioReporter::RoundRatios(const std::string& a, const std::string& 
     return text;
 }
 
-void PrintAboveFloor(const char* what, const RatioReporter::AboveFloor& above, double scale,
-                     const char* unit, double target) {
+void PrintAboveFloor(const char* what, const AboveFloor& above, double scale, const char* unit,
+                     double target) {
     if (above.rounds == 0) {
         std::printf(
             "above the floor, %s: ours %.1f %s, Net-SNMP %.1f %s, no round with "
@@ -167,21 +168,22 @@ bool HasFilter(int argc, char** argv) {
 
 }  // namespace
 
-void RunBenchmarks(int* argc, char** argv, RatioReporter& reporter,
-                   const std::vector<std::string>& names) {
+int RunBenchmarks(int* argc, char** argv, RatioReporter& reporter,
+                  const std::vector<std::string>& names) {
     wait_until_settings_are_old();
     const int rounds = TakeRounds(argc, argv);
     const bool filtered = HasFilter(*argc, argv);
     benchmark::Initialize(argc, argv);
     if (filtered) {
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        return;
+        return 0;
     }
     for (int round = 1; round <= rounds; ++round) {
         std::printf("round %d of %d\n", round, rounds);
         for (const std::string& name : names)
             benchmark::RunSpecifiedBenchmarks(&reporter, "^" + name + "(/|$)");
     }
+    return rounds;
 }
 
 }  // namespace benchsupport

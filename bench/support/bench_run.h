@@ -24,6 +24,21 @@ bool StartAgent(const char* program, const char* address,
 // standard error, after `program: `, and returns null (and *module null).
 ZENTIsMyTypeProc LoadProbe(const char* program, const char* path, HMODULE* module);
 
+// The median of the figures; 0 when there are none.
+double Median(std::vector<double> values);
+
+// What two contenders add above a floor measured in the same rounds (a - floor, b - floor):
+// the medians over the rounds of each, and the median of the rounds' ratios
+// (a - floor) / (b - floor), taken only over rounds where b is above the floor.
+struct AboveFloor {
+    double ours = 0;
+    double theirs = 0;
+    double ratio = 0;
+    int rounds = 0;  // rounds that gave a ratio
+};
+AboveFloor AboveFloorOf(const std::vector<double>& ours, const std::vector<double>& theirs,
+                        const std::vector<double>& floors);
+
 // Keeps the real and CPU time per iteration of each benchmark, by function name (e.g.
 // "BM_EngineGet"), and its user-defined counters (e.g. "user_us"), one figure per round,
 // while reporting as the console reporter does.
@@ -51,15 +66,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     double Ratio(const std::string& a, const std::string& b) const;
     double CpuRatio(const std::string& a, const std::string& b) const;
 
-    // What a and b add above the floor benchmark in the same round (a - floor, b - floor),
-    // for `measure`: the medians over the rounds of each, and the median of the rounds'
-    // ratios (a - floor) / (b - floor), taken only over rounds where b is above the floor.
-    struct AboveFloor {
-        double ours = 0;
-        double theirs = 0;
-        double ratio = 0;
-        int rounds = 0;  // rounds that gave a ratio
-    };
+    using AboveFloor = benchsupport::AboveFloor;
+    // What a and b add above the floor benchmark in the same round, for `measure` (see
+    // AboveFloorOf).
     AboveFloor Above(const std::string& measure, const std::string& a, const std::string& b,
                      const std::string& floor) const;
 
@@ -69,7 +78,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
   private:
     using Figures = std::map<std::string, std::vector<double>>;
     const std::vector<double>& Find(const std::string& measure, const std::string& name) const;
-    static double Median(std::vector<double> values);
     std::vector<double> Ratios(const std::string& measure, const std::string& a,
                                const std::string& b) const;
 
@@ -80,14 +88,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 // `scale` from the reporter's figures) with the ratio against `target`, e.g.
 //   "above the floor, wall per exchange: ours 3.1 us, Net-SNMP 6.6 us, ratio 0.47x
 //    (target <= 0.50x) PASS"
-void PrintAboveFloor(const char* what, const RatioReporter::AboveFloor& above, double scale,
-                     const char* unit, double target);
+void PrintAboveFloor(const char* what, const AboveFloor& above, double scale, const char* unit,
+                     double target);
 
 // Waits until the settings files are as old as a console's, then runs the benchmarks in
 // `names` in rounds (--rounds=N, default 7): each round runs every one of them once, in
 // order, so that a slower or faster spell of the machine touches all of them alike. Given
-// --benchmark_filter, runs what the filter selects, once.
-void RunBenchmarks(int* argc, char** argv, RatioReporter& reporter,
-                   const std::vector<std::string>& names);
+// --benchmark_filter, runs what the filter selects, once. Returns the number of rounds run
+// (0 for a filtered run).
+int RunBenchmarks(int* argc, char** argv, RatioReporter& reporter,
+                  const std::vector<std::string>& names);
 
 }  // namespace benchsupport

@@ -1,0 +1,96 @@
+#include "bench/support/interleaved.h"
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <chrono>
+
+namespace benchsupport {
+
+namespace {
+
+double Microseconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
+}
+
+// The clocks a turn is measured by; the thread's CPU clock is exact, while the kernel
+// splits that time into user and system time by sampling, which evens out over a round.
+struct Reading {
+    Reading() {
+        wall = std::chrono::duration<double, std::micro>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count();
+        timespec cpuClock{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuClock);
+        cpu = static_cast<double>(cpuClock.tv_sec) * 1e6 +
+              static_cast<double>(cpuClock.tv_nsec) / 1e3;
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        user = Microseconds(usage.ru_utime);
+        system = Microseconds(usage.ru_stime);
+    }
+    double wall;
+    double cpu;
+    double user;
+    double system;
+};
+
+}  // namespace
+
+bool InterleavedRounds::Run(const std::vector<Contender>& contenders, int rounds, int turns,
+                            std::string* why) {
+    const std::size_t n = contenders.size();
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<CallCost> sums(n);
+        std::vector<long> calls(n, 0);
+        for (int turn = 0; turn < turns; ++turn) {
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t i = (static_cast<std::size_t>(turn) + k) % n;
+                const Contender& contender = contenders[i];
+                const Reading before;
+                for (int call = 0; call < contender.callsPerTurn; ++call) {
+                    if (!contender.call()) {
+                        if (why != nullptr)
+                            *why = contender.name + " failed";
+                        return false;
+                    }
+                }
+                const Reading after;
+                sums[i].wall += after.wall - before.wall;
+                sums[i].cpu += after.cpu - before.cpu;
+                sums[i].user += after.user - before.user;
+                sums[i].system += after.system - before.system;
+                calls[i] += contender.callsPerTurn;
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const double count = calls[i] > 0 ? static_cast<double>(calls[i]) : 1.0;
+            CallCost perCall = sums[i];
+            perCall.wall /= count;
+            perCall.cpu /= count;
+            perCall.user /= count;
+            perCall.system /= count;
+            costs_[contenders[i].name].push_back(perCall);
+        }
+        ++rounds_;
+    }
+    return true;
+}
+
+std::vector<double> InterleavedRounds::Figures(const std::string& name,
+                                               double CallCost::*measure) const {
+    std::vector<double> figures;
+    const auto found = costs_.find(name);
+    if (found == costs_.end())
+        return figures;
+    for (const CallCost& cost : found->second)
+        figures.push_back(cost.*measure);
+    return figures;
+}
+
+AboveFloor InterleavedRounds::Above(double CallCost::*measure, const std::string& a,
+                                    const std::string& b, const std::string& floor) const {
+    return AboveFloorOf(Figures(a, measure), Figures(b, measure), Figures(floor, measure));
+}
+
+}  // namespace benchsupport
