@@ -11,6 +11,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/orvik/netsnmp_table.h"
@@ -57,6 +59,9 @@ std::vector<std::string> TableConfig() {
 }
 
 ZENTIsMyTypeProc g_probe = nullptr;
+// Another build of the plug-in (--other_plugin=PATH), measured in turn with this one: for
+// telling what a change to the library bought, on a machine too noisy for two runs.
+ZENTIsMyTypeProc g_otherProbe = nullptr;
 int g_exchanges = 0;
 
 // Allocations and instructions of a measured loop, per iteration, as the counters
@@ -173,7 +178,7 @@ void PrintCallsInTurn(int rounds, int exchanges) {
     ServerProbeInfo info = ProbeInfo();
     const std::vector<std::string> columns = Columns();
     int netsnmpExchanges = 0;
-    const std::vector<benchsupport::Contender> contenders = {
+    std::vector<benchsupport::Contender> contenders = {
         {"ours", [&info] { return g_probe(&info) == 0; }},
         {"Net-SNMP",
          [&] {
@@ -181,6 +186,8 @@ void PrintCallsInTurn(int rounds, int exchanges) {
          }},
         {"floor", [&] { return bare.ExchangeAll(requests, 8000); }},
     };
+    if (g_otherProbe != nullptr)
+        contenders.push_back({"other", [&info] { return g_otherProbe(&info) == 0; }});
     benchsupport::InterleavedRounds turns;
     std::string why;
     const bool ran = turns.Run(contenders, rounds, kTurns, &why);
@@ -201,11 +208,37 @@ void PrintCallsInTurn(int rounds, int exchanges) {
     benchsupport::PrintAboveFloor("CPU per exchange, calls in turn",
                                   turns.Above(&CallCost::cpu, "ours", "Net-SNMP", "floor"),
                                   perExchange, "us", 0.5);
+    if (g_otherProbe != nullptr) {
+        for (const auto& [what, measure] :
+             {std::pair{"wall", &CallCost::wall}, std::pair{"CPU", &CallCost::cpu}}) {
+            const benchsupport::AboveFloor above = turns.Above(measure, "ours", "other", "floor");
+            std::printf(
+                "the other plug-in, %s per exchange above the floor: this %.2f us, other %.2f "
+                "us, ratio %.3fx\n",
+                what, above.ours * perExchange, above.theirs * perExchange, above.ratio);
+        }
+    }
 }
 
 BENCHMARK(BM_OrvikProbe)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NetSnmpTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Takes --other_plugin=PATH out of the arguments; "" when absent.
+std::string TakeOtherPlugin(int* argc, char** argv) {
+    constexpr std::string_view kFlag = "--other_plugin=";
+    std::string path;
+    int kept = 0;
+    for (int i = 0; i < *argc; ++i) {
+        if (std::string_view(argv[i]).substr(0, kFlag.size()) == kFlag) {
+            path = argv[i] + kFlag.size();
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    *argc = kept;
+    return path;
+}
 
 }  // namespace
 
@@ -227,7 +260,22 @@ int main(int argc, char** argv) {
     if (g_probe == nullptr) {
         return 1;
     }
+    HMODULE otherPlugin = nullptr;
+    if (const std::string other = TakeOtherPlugin(&argc, argv); !other.empty()) {
+        g_otherProbe = benchsupport::LoadProbe("orvik_bench", other.c_str(), &otherPlugin);
+        if (g_otherProbe == nullptr) {
+            return 1;
+        }
+    }
 
+    if (g_otherProbe != nullptr) {
+        // A comparison of two builds: the calls in turn alone.
+        PrintCallsInTurn(benchsupport::TakeRounds(&argc, argv), kRows + 1);
+        FreeLibrary(otherPlugin);
+        FreeLibrary(plugin);
+        agent.Stop();
+        return 0;
+    }
     benchsupport::RatioReporter reporter;
     const int rounds = benchsupport::RunBenchmarks(
         &argc, argv, reporter, {"BM_OrvikProbe", "BM_NetSnmpTable", "BM_BareWalk"});

@@ -142,7 +142,16 @@ namespace {
 
 constexpr int kDefaultRounds = 7;
 
-// Takes --rounds=N out of the arguments; kDefaultRounds when absent or not a count.
+bool HasFilter(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--benchmark_filter", 18) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int TakeRounds(int* argc, char** argv) {
     int rounds = kDefaultRounds;
     int kept = 0;
@@ -157,16 +166,6 @@ int TakeRounds(int* argc, char** argv) {
     *argc = kept;
     return rounds;
 }
-
-bool HasFilter(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--benchmark_filter", 18) == 0)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 int RunBenchmarks(int* argc, char** argv, RatioReporter& reporter,
                   const std::vector<std::string>& names) {

@@ -91,6 +91,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 void PrintAboveFloor(const char* what, const AboveFloor& above, double scale, const char* unit,
                      double target);
 
+// Takes --rounds=N out of the arguments; 7 when absent or not a count.
+int TakeRounds(int* argc, char** argv);
+
 // Waits until the settings files are as old as a console's, then runs the benchmarks in
 // `names` in rounds (--rounds=N, default 7): each round runs every one of them once, in
 // order, so that a slower or faster spell of the machine touches all of them alike. Given
