@@ -12,13 +12,36 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 }  // namespace
 
-std::string_view Trim(std::string_view s) {
-    size_t first = s.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
+namespace {
+
+// One of kBlanks; a test per character instead of a search of the set, since every
+// profile read trims its section and key names.
+constexpr bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+constexpr bool BlanksAgree() {
+    for (const char c : kBlanks) {
+        if (!IsBlank(c)) {
+            return false;
+        }
     }
-    size_t last = s.find_last_not_of(kBlanks);
-    return s.substr(first, last - first + 1);
+    return kBlanks.size() == 5;
+}
+static_assert(BlanksAgree(), "IsBlank tests for exactly the characters of kBlanks");
+
+}  // namespace
+
+std::string_view Trim(std::string_view s) {
+    std::size_t first = 0;
+    std::size_t end = s.size();
+    while (first < end && IsBlank(s[first])) {
+        ++first;
+    }
+    while (end > first && IsBlank(s[end - 1])) {
+        --end;
+    }
+    return s.substr(first, end - first);
 }
 
 bool SameName(std::string_view a, std::string_view b) {

@@ -82,6 +82,8 @@ TEST_F(ProfileTest, ValueLookups) {
         {"Other Section", "KEY", "", "other"},
         {"General", "no equals sign here", "dflt", "dflt"},
         {"General", "; leading comment", "dflt", "dflt"},
+        {" \tGeneral\v", "\f Name \r", "", "Some Value"},
+        {"General", " \t ", "dflt", "dflt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
