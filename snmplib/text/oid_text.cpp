@@ -77,12 +77,16 @@ LONG nms_snmp_oid_parse_within(DWORD* components, WORD capacity, WORD* count,
     const char* p = text;
     for (;;) {
         const char* run = p;
-        while (IsDigit(*p))
-            ++p;
+        // Most runs are short and decimal: read while scanned. Nine digits cannot exceed
+        // 32 bits; a longer run, or an octal one, is read again by RunValue.
+        DWORD value = 0;
+        for (unsigned digit; (digit = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
+            value = value * 10 + digit;
         // Empty runs ("1..3", "1.3.") and long ones are refused, as is a foreign character.
         if (p == run || p - run > static_cast<std::ptrdiff_t>(NMS_OID_MAX_RUN) || n == capacity)
             return NMS_SNMP_ERR_GENERIC;
-        components[n++] = RunValue(run, p);
+        const bool plainDecimal = p - run <= 9 && (run[0] != '0' || p - run == 1);
+        components[n++] = plainDecimal ? value : RunValue(run, p);
         if (*p == '\0')
             break;
         if (*p != '.')
