@@ -144,8 +144,8 @@ void FirmTable::OnWalk(LONG engineStatus, SnmpRequestContext* context, SnmpPdu* 
         nms_snmp_free_pdu(response);
         return;
     }
-    const bool advances = Advances(response, flags);
-    const int added = AddResponseRow(response, flags);
+    bool advances = true;
+    const int added = AddResponseRow(response, flags, &advances);
     if (added < 0) {
         status = added == SNMP_TX_ERR_VALUE_TEXT ? SNMP_TX_ERR_VALUE_TEXT : SNMP_TX_ERR_BAD_ANSWER;
         query->Finish();
@@ -161,25 +161,10 @@ void FirmTable::OnWalk(LONG engineStatus, SnmpRequestContext* context, SnmpPdu* 
     query->StoreResponse(response);
 }
 
-bool FirmTable::Advances(const SnmpPdu* response, const SnmpScopeFlags& flags) const {
-    DWORD position = 0;
-    for (const SnmpVarBind* binding = response->first; binding && position < nameTexts.size();
-         binding = binding->next, ++position) {
-        if (!flags.InScope(position)) {
-            continue;
-        }
-        // The column's last name is the one its memo wrote last; none before its first.
-        const SnmpOid previous = nameTexts[position].LastWritten();
-        if (previous.count != 0 && snmp_oid_compare(binding->name, &previous) <= 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-int FirmTable::AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags) {
+int FirmTable::AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags, bool* advances) {
     // The row is built cell by cell: no lists of cells and names to copy it from.
     MibRow* row = store.Make<MibRow>();
+    bool moved = true;
     std::vector<const SnmpVariable*>& cells = builtRows[0].cells;  // reused for this row
     cells.clear();
     int result = SNMP_TX_OK;
@@ -197,6 +182,11 @@ int FirmTable::AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags) {
                                       &rawMode, memo);
         if (result != SNMP_TX_OK) {
             break;
+        }
+        // The column's memo compared the name with the one it wrote last, none before the
+        // column's first.
+        if (memo != nullptr && memo->LastOrder() <= 0) {
+            moved = false;
         }
         // The texts go straight into the cell; the row keeps a copy of the cell's name.
         SnmpVariable* cell = store.Make<SnmpVariable>();
@@ -222,6 +212,9 @@ int FirmTable::AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags) {
     AppendBuiltRow(row);
     std::swap(builtRows[0], builtRows[1]);
     builtRows[1].number = rowCount;
+    if (advances != nullptr) {
+        *advances = moved;
+    }
     return SNMP_TX_OK;
 }
 

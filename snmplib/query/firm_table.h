@@ -94,16 +94,14 @@ class FirmTable : public MibTable {
                                SnmpPdu* response, DWORD_PTR user);
 
     // Appends a row of the response's in-scope variables. 0, SNMP_TX_ERR_NAME_TEXT or
-    // SNMP_TX_ERR_VALUE_TEXT (nothing is stored then).
-    int AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags);
+    // SNMP_TX_ERR_VALUE_TEXT (nothing is stored then). On 0, *advances (when given) tells
+    // whether every in-scope variable came after the last one read from its column.
+    int AddResponseRow(SnmpPdu* response, const SnmpScopeFlags& flags, bool* advances = nullptr);
     // 1 when the last two rows hold a cell of the same name at the same position.
     int LastRowRepeats();
 
   private:
     void OnWalk(LONG engineStatus, SnmpRequestContext* context, SnmpPdu* response);
-    // Whether every in-scope variable of the response comes after the last one read from
-    // its column. Read before the response's row is added, which moves the columns on.
-    bool Advances(const SnmpPdu* response, const SnmpScopeFlags& flags) const;
     // The cell read from column `key` ("%d" text) of the row, or null.
     SnmpVariable* ColumnCell(MibRow* row, const CString& key);
     // The column a key names: its number when the key is the "%d" text of one, else 0.

@@ -8,6 +8,7 @@
 LONG OidTextMemo::Write(const SnmpOid* oid, std::string_view* text) noexcept {
     *text = std::string_view();
     if (oid == nullptr || oid->count == 0) {
+        lastOrder_ = components_.empty() ? 1 : -1;
         components_.clear();
         ends_.clear();
         text_.clear();
@@ -21,6 +22,13 @@ LONG OidTextMemo::Write(const SnmpOid* oid, std::string_view* text) noexcept {
         const std::size_t comparable = count < components_.size() ? count : components_.size();
         const std::size_t shared =
             snmp_components_shared(components, components_.data(), static_cast<DWORD>(comparable));
+        if (components_.empty()) {
+            lastOrder_ = 1;
+        } else if (shared < comparable) {
+            lastOrder_ = components[shared] < components_[shared] ? -1 : 1;
+        } else {
+            lastOrder_ = (count > components_.size()) - (count < components_.size());
+        }
         if (shared < components_.size()) {
             components_.resize(shared);
             ends_.resize(shared);

@@ -28,7 +28,13 @@ class OidTextMemo {
                        static_cast<WORD>(components_.size())};
     }
 
+    // After a Write that returned 0: how its OID compares with the one written before it
+    // (as snmp_oid_compare does), -1, 0 or 1; 1 when none was. A walk learns from it
+    // whether a column moved on, from the comparison the memo makes anyway.
+    int LastOrder() const noexcept { return lastOrder_; }
+
   private:
+    int lastOrder_ = 1;
     std::vector<DWORD> components_;
     // The length of the text through each component.
     std::vector<std::uint32_t> ends_;

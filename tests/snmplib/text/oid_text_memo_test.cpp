@@ -47,6 +47,41 @@ TEST(OidTextMemo, EveryNameOfARunReadsAsWrittenAlone) {
     }
 }
 
+// Each name of a run is ordered against the one written before it as the OID comparison
+// orders them; the first, and the first after an empty name, comes after nothing.
+TEST(OidTextMemo, TheLastOrderComparesEachNameWithTheOneBefore) {
+    const std::vector<std::vector<DWORD>> run = {
+        {1, 3, 6, 1, 4, 1, 59081, 2, 1, 1, 1},
+        {1, 3, 6, 1, 4, 1, 59081, 2, 1, 1, 2},      // moves on at the end
+        {1, 3, 6, 1, 4, 1, 59081, 2, 1, 1, 2},      // the same name
+        {1, 3, 6, 1, 4, 1, 59081, 2, 1, 1, 1},      // back at the end
+        {1, 3, 6, 1, 4, 1, 59081, 2, 1, 1, 1, 0},   // longer: after its prefix
+        {1, 3, 6, 1, 4, 1, 59081, 2, 1, 1},         // its prefix: before it
+        {1, 3, 6, 1, 4, 1, 59081, 2, 1, 2},         // on in the middle
+        {1, 3, 6, 1, 4, 1, 59080, 4294967295u, 9},  // back in the middle
+        {},                                         // empty: before any name
+        {},                                         // empty again: after nothing
+        {0},
+    };
+    OidTextMemo memo;
+    const std::vector<DWORD>* before = nullptr;
+    for (const auto& components : run) {
+        const SnmpOid oid{const_cast<DWORD*>(components.data()),
+                          static_cast<WORD>(components.size())};
+        SCOPED_TRACE(PlainText(components));
+        std::string_view text;
+        ASSERT_EQ(memo.Write(&oid, &text), NMS_SNMP_OK);
+        int want = 1;
+        if (before != nullptr && !before->empty()) {
+            const SnmpOid previous{const_cast<DWORD*>(before->data()),
+                                   static_cast<WORD>(before->size())};
+            want = snmp_oid_compare(&oid, &previous);
+        }
+        EXPECT_EQ(memo.LastOrder(), want);
+        before = &components;
+    }
+}
+
 TEST(OidTextMemo, EmptyAndBrokenNamesAnswerAsThePlainText) {
     OidTextMemo memo;
     DWORD some[] = {1, 3, 6};
