@@ -3,7 +3,10 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <numeric>
+#include <random>
 
 namespace benchsupport {
 
@@ -40,12 +43,17 @@ struct Reading {
 bool InterleavedRounds::Run(const std::vector<Contender>& contenders, int rounds, int turns,
                             std::string* why) {
     const std::size_t n = contenders.size();
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::mt19937 shuffler(20261217u);  // the same orders in every run
     for (int round = 0; round < rounds; ++round) {
         std::vector<CallCost> sums(n);
         std::vector<long> calls(n, 0);
         for (int turn = 0; turn < turns; ++turn) {
-            for (std::size_t k = 0; k < n; ++k) {
-                const std::size_t i = (static_cast<std::size_t>(turn) + k) % n;
+            // A new order every turn: the one that runs after another finds the caches as
+            // that one left them, so none may always follow the same one.
+            std::shuffle(order.begin(), order.end(), shuffler);
+            for (const std::size_t i : order) {
                 const Contender& contender = contenders[i];
                 const Reading before;
                 for (int call = 0; call < contender.callsPerTurn; ++call) {

@@ -31,10 +31,10 @@ struct CallCost {
 
 class InterleavedRounds {
   public:
-    // Runs `rounds` rounds of `turns` turns. In a turn every contender makes its calls,
-    // starting one contender further along each turn (A B C, B C A, C A B, ...), so that no
-    // contender always runs after the same one. False, with the failed contender's name in
-    // *why, when a call fails; the rounds finished before then are kept.
+    // Runs `rounds` rounds of `turns` turns. In a turn every contender makes its calls, in
+    // an order shuffled anew for every turn, so that no contender always runs after the same
+    // one. False, with the failed contender's name in *why, when a call fails; the rounds
+    // finished before then are kept.
     bool Run(const std::vector<Contender>& contenders, int rounds, int turns, std::string* why);
 
     // The rounds' figures of one measure of a contender, e.g. Figures("BM_X", &CallCost::wall);
