@@ -10,10 +10,6 @@ namespace {
 // first line.
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-}  // namespace
-
-namespace {
-
 // One of kBlanks; a test per character instead of a search of the set, since every
 // profile read trims its section and key names.
 constexpr bool IsBlank(char c) {
