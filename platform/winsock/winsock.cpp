@@ -1,11 +1,11 @@
 #include "platform/winsock/winsock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/winsock/datagram_mode.h"
@@ -16,25 +16,58 @@ namespace {
 
 std::atomic<int> g_startups{0};
 
-// The sockets made and not yet closed. The last WSACleanup closes them, as the platform
-// does; closesocket takes only these. Changes of the start-up count to and from 0 happen
-// under the same lock, so a socket made after a restart is never closed by the clean-up
-// that came before it.
+// The sockets made and not yet closed, in ascending order. The last WSACleanup closes them,
+// as the platform does; closesocket takes only these. Changes of the start-up count to and
+// from 0 happen under the same lock, so a socket made after a restart is never closed by
+// the clean-up that came before it. A sorted array rather than a hash set: a caller that
+// opens and closes a socket per call (a probe) then takes no block for each, and a process
+// holds few sockets at once.
 std::mutex g_socketsMutex;
-std::unordered_set<int>& OpenSockets() {
-    static auto* sockets = new std::unordered_set<int>;  // outlives every static destructor
+std::vector<int>& OpenSockets() {
+    static auto* sockets = new std::vector<int>;  // outlives every static destructor
     return *sockets;
 }
 
-void NoteOpened(int fd) {
+// Adds the socket to the open set; false when memory ran out.
+bool NoteOpened(int fd) {
     std::lock_guard lock(g_socketsMutex);
-    OpenSockets().insert(fd);
+    std::vector<int>& open = OpenSockets();
+    const auto at = std::lower_bound(open.begin(), open.end(), fd);
+    if (at != open.end() && *at == fd) {
+        return true;
+    }
+    try {
+        open.insert(at, fd);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 // Takes the socket out of the open set; false when it was not there.
 bool NoteClosing(int fd) {
     std::lock_guard lock(g_socketsMutex);
-    return OpenSockets().erase(fd) > 0;
+    std::vector<int>& open = OpenSockets();
+    const auto at = std::lower_bound(open.begin(), open.end(), fd);
+    if (at == open.end() || *at != fd) {
+        return false;
+    }
+    open.erase(at);
+    return true;
+}
+
+// A socket the open set could not take is closed again: closesocket and the last
+// WSACleanup would not know it.
+SOCKET Opened(int fd, bool datagram) {
+    zent_mode::Opened(fd, datagram);
+    if (!NoteOpened(fd)) {
+        zent_mode::Closing(fd);
+        zent_sys::Close(fd);
+        ZentFail(WSAENOBUFS);
+        return INVALID_SOCKET;
+    }
+    WSASetLastError(0);
+    return static_cast<SOCKET>(fd);
 }
 
 // Sockets are file descriptors; anything that does not fit an int is no socket.
@@ -168,10 +201,7 @@ SOCKET socket(int af, int type, int protocol) {
         ZentFailFromErrno();
         return INVALID_SOCKET;
     }
-    zent_mode::Opened(fd, type == SOCK_DGRAM);
-    NoteOpened(fd);
-    WSASetLastError(0);
-    return static_cast<SOCKET>(fd);
+    return Opened(fd, type == SOCK_DGRAM);
 }
 
 int bind(SOCKET s, const sockaddr* name, int length) {
@@ -206,10 +236,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length) {
     if (length != nullptr && address != nullptr) {
         *length = sizeof(sockaddr_in);
     }
-    zent_mode::Opened(result, false);
-    NoteOpened(result);
-    WSASetLastError(0);
-    return static_cast<SOCKET>(result);
+    return Opened(result, false);
 }
 
 int connect(SOCKET s, const sockaddr* name, int length) {
