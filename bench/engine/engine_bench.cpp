@@ -142,22 +142,15 @@ void PrintCallsInTurn(int rounds) {
         {"floor", [&] { return bare.ExchangeAll(get, 2000); }, kCallsPerTurn},
     };
     benchsupport::InterleavedRounds turns;
-    std::string why;
-    const bool ran = turns.Run(contenders, rounds, kTurns, &why);
+    const std::string each = std::to_string(kCallsPerTurn) + " calls of each";
+    const bool ran = benchsupport::RunCallsInTurn(turns, contenders, rounds, kTurns, each.c_str());
     benchsupport::netsnmp_session_close(session);
-    if (!ran) {
-        std::printf("calls in turn: %s\n", why.c_str());
+    if (!ran)
         return;
-    }
-    std::printf("calls in turn, %d calls of each, %d turns in each of %d rounds:\n", kCallsPerTurn,
-                kTurns, rounds);
     using benchsupport::CallCost;
-    benchsupport::PrintAboveFloor("CPU of the calling thread, calls in turn",
-                                  turns.Above(&CallCost::cpu, "ours", "Net-SNMP", "floor"), 1.0,
-                                  "us", 0.5);
-    benchsupport::PrintAboveFloor("wall, calls in turn",
-                                  turns.Above(&CallCost::wall, "ours", "Net-SNMP", "floor"), 1.0,
-                                  "us", 0.5);
+    benchsupport::PrintAboveFloorInTurn(turns, "CPU of the calling thread", &CallCost::cpu, 1.0,
+                                        0.5);
+    benchsupport::PrintAboveFloorInTurn(turns, "wall", &CallCost::wall, 1.0, 0.5);
 }
 
 const char* Verdict(bool met) {

@@ -189,25 +189,19 @@ void PrintCallsInTurn(int rounds, int exchanges) {
     if (g_otherProbe != nullptr)
         contenders.push_back({"other", [&info] { return g_otherProbe(&info) == 0; }});
     benchsupport::InterleavedRounds turns;
-    std::string why;
-    const bool ran = turns.Run(contenders, rounds, kTurns, &why);
+    const bool ran =
+        benchsupport::RunCallsInTurn(turns, contenders, rounds, kTurns, "a walk of each");
     benchsupport::netsnmp_session_close(session);
-    if (!ran) {
-        std::printf("calls in turn: %s\n", why.c_str());
+    if (!ran)
         return;
-    }
-    std::printf("calls in turn, a walk of each, %d turns in each of %d rounds:\n", kTurns, rounds);
     using benchsupport::CallCost;
     const double perExchange = 1.0 / exchanges;
-    benchsupport::PrintAboveFloor("wall per exchange, calls in turn",
-                                  turns.Above(&CallCost::wall, "ours", "Net-SNMP", "floor"),
-                                  perExchange, "us", 0.5);
-    benchsupport::PrintAboveFloor("user CPU per exchange, calls in turn",
-                                  turns.Above(&CallCost::user, "ours", "Net-SNMP", "floor"),
-                                  perExchange, "us", 0.5);
-    benchsupport::PrintAboveFloor("CPU per exchange, calls in turn",
-                                  turns.Above(&CallCost::cpu, "ours", "Net-SNMP", "floor"),
-                                  perExchange, "us", 0.5);
+    benchsupport::PrintAboveFloorInTurn(turns, "wall per exchange", &CallCost::wall, perExchange,
+                                        0.5);
+    benchsupport::PrintAboveFloorInTurn(turns, "user CPU per exchange", &CallCost::user,
+                                        perExchange, 0.5);
+    benchsupport::PrintAboveFloorInTurn(turns, "CPU per exchange", &CallCost::cpu, perExchange,
+                                        0.5);
     if (g_otherProbe != nullptr) {
         for (const auto& [what, measure] :
              {std::pair{"wall", &CallCost::wall}, std::pair{"CPU", &CallCost::cpu}}) {

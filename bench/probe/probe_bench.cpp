@@ -92,20 +92,13 @@ void PrintCallsInTurn(int rounds) {
          kCallsPerTurn},
     };
     benchsupport::InterleavedRounds turns;
-    std::string why;
-    if (!turns.Run(contenders, rounds, kTurns, &why)) {
-        std::printf("calls in turn: %s\n", why.c_str());
+    const std::string each = std::to_string(kCallsPerTurn) + " calls of each";
+    if (!benchsupport::RunCallsInTurn(turns, contenders, rounds, kTurns, each.c_str()))
         return;
-    }
-    std::printf("calls in turn, %d calls of each, %d turns in each of %d rounds:\n", kCallsPerTurn,
-                kTurns, rounds);
     using benchsupport::CallCost;
-    benchsupport::PrintAboveFloor("wall, calls in turn",
-                                  turns.Above(&CallCost::wall, "ours", "Net-SNMP", "floor"), 1.0,
-                                  "us", 0.5);
-    benchsupport::PrintAboveFloor("CPU of the calling thread, calls in turn",
-                                  turns.Above(&CallCost::cpu, "ours", "Net-SNMP", "floor"), 1.0,
-                                  "us", 0.5);
+    benchsupport::PrintAboveFloorInTurn(turns, "wall", &CallCost::wall, 1.0, 0.5);
+    benchsupport::PrintAboveFloorInTurn(turns, "CPU of the calling thread", &CallCost::cpu, 1.0,
+                                        0.5);
 }
 
 BENCHMARK(BM_ZENTIsMyType)->Unit(benchmark::kMicrosecond)->MinTime(1.0);

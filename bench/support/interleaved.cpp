@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <numeric>
 #include <random>
 
@@ -99,6 +100,24 @@ std::vector<double> InterleavedRounds::Figures(const std::string& name,
 AboveFloor InterleavedRounds::Above(double CallCost::*measure, const std::string& a,
                                     const std::string& b, const std::string& floor) const {
     return AboveFloorOf(Figures(a, measure), Figures(b, measure), Figures(floor, measure));
+}
+
+bool RunCallsInTurn(InterleavedRounds& turns, const std::vector<Contender>& contenders, int rounds,
+                    int turnsPerRound, const char* each) {
+    std::string why;
+    if (!turns.Run(contenders, rounds, turnsPerRound, &why)) {
+        std::printf("calls in turn: %s\n", why.c_str());
+        return false;
+    }
+    std::printf("calls in turn, %s, %d turns in each of %d rounds:\n", each, turnsPerRound, rounds);
+    return true;
+}
+
+void PrintAboveFloorInTurn(const InterleavedRounds& turns, const char* what,
+                           double CallCost::*measure, double scale, double target) {
+    const std::string line = std::string(what) + ", calls in turn";
+    PrintAboveFloor(line.c_str(), turns.Above(measure, "ours", "Net-SNMP", "floor"), scale, "us",
+                    target);
 }
 
 }  // namespace benchsupport

@@ -52,4 +52,16 @@ class InterleavedRounds {
     int rounds_ = 0;
 };
 
+// The calls in turn of a side-by-side benchmark whose contenders are named "ours",
+// "Net-SNMP" and "floor": runs them, and says on standard output how they were run
+// ("calls in turn, <each>, N turns in each of M rounds:") or why they could not be. False
+// when a call failed.
+bool RunCallsInTurn(InterleavedRounds& turns, const std::vector<Contender>& contenders, int rounds,
+                    int turnsPerRound, const char* each);
+
+// One line of what ours and Net-SNMP's add above the floor in the calls in turn, for
+// `measure`, as PrintAboveFloor prints it; `what` is followed by ", calls in turn".
+void PrintAboveFloorInTurn(const InterleavedRounds& turns, const char* what,
+                           double CallCost::*measure, double scale, double target);
+
 }  // namespace benchsupport
