@@ -18,7 +18,7 @@ double Microseconds(const timeval& t) {
 }
 
 // The clocks a turn is measured by; the thread's CPU clock is exact, while the kernel
-// splits that time into user and system time by sampling, which evens out over a round.
+// tells its user part by sampling, which evens out over a round.
 struct Reading {
     Reading() {
         wall = std::chrono::duration<double, std::micro>(
@@ -31,12 +31,10 @@ struct Reading {
         rusage usage{};
         getrusage(RUSAGE_THREAD, &usage);
         user = Microseconds(usage.ru_utime);
-        system = Microseconds(usage.ru_stime);
     }
     double wall;
     double cpu;
     double user;
-    double system;
 };
 
 }  // namespace
@@ -68,7 +66,6 @@ bool InterleavedRounds::Run(const std::vector<Contender>& contenders, int rounds
                 sums[i].wall += after.wall - before.wall;
                 sums[i].cpu += after.cpu - before.cpu;
                 sums[i].user += after.user - before.user;
-                sums[i].system += after.system - before.system;
                 calls[i] += contender.callsPerTurn;
             }
         }
@@ -78,10 +75,8 @@ bool InterleavedRounds::Run(const std::vector<Contender>& contenders, int rounds
             perCall.wall /= count;
             perCall.cpu /= count;
             perCall.user /= count;
-            perCall.system /= count;
             costs_[contenders[i].name].push_back(perCall);
         }
-        ++rounds_;
     }
     return true;
 }

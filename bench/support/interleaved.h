@@ -24,9 +24,8 @@ struct Contender {
 // What one call of a contender cost on average in one round, in microseconds.
 struct CallCost {
     double wall = 0;
-    double cpu = 0;  // the calling thread's, user and system together
-    double user = 0;
-    double system = 0;
+    double cpu = 0;   // the calling thread's, user and system together
+    double user = 0;  // the part of cpu the kernel counted as user time
 };
 
 class InterleavedRounds {
@@ -45,11 +44,8 @@ class InterleavedRounds {
     AboveFloor Above(double CallCost::*measure, const std::string& a, const std::string& b,
                      const std::string& floor) const;
 
-    int Rounds() const { return rounds_; }
-
   private:
     std::map<std::string, std::vector<CallCost>> costs_;  // per contender, one per round
-    int rounds_ = 0;
 };
 
 // The calls in turn of a side-by-side benchmark whose contenders are named "ours",
