@@ -11,7 +11,6 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -218,22 +217,6 @@ BENCHMARK(BM_OrvikProbe)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NetSnmpTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Takes --other_plugin=PATH out of the arguments; "" when absent.
-std::string TakeOtherPlugin(int* argc, char** argv) {
-    constexpr std::string_view kFlag = "--other_plugin=";
-    std::string path;
-    int kept = 0;
-    for (int i = 0; i < *argc; ++i) {
-        if (std::string_view(argv[i]).substr(0, kFlag.size()) == kFlag) {
-            path = argv[i] + kFlag.size();
-            continue;
-        }
-        argv[kept++] = argv[i];
-    }
-    *argc = kept;
-    return path;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -255,7 +238,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     HMODULE otherPlugin = nullptr;
-    if (const std::string other = TakeOtherPlugin(&argc, argv); !other.empty()) {
+    if (const std::string other = benchsupport::TakeFlag(&argc, argv, "--other_plugin=");
+        !other.empty()) {
         g_otherProbe = benchsupport::LoadProbe("orvik_bench", other.c_str(), &otherPlugin);
         if (g_otherProbe == nullptr) {
             return 1;

@@ -152,19 +152,23 @@ bool HasFilter(int argc, char** argv) {
 
 }  // namespace
 
-int TakeRounds(int* argc, char** argv) {
-    int rounds = kDefaultRounds;
+std::string TakeFlag(int* argc, char** argv, std::string_view flag) {
+    std::string value;
     int kept = 0;
     for (int i = 0; i < *argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
-            const int n = std::atoi(argv[i] + 9);
-            rounds = n > 0 ? n : kDefaultRounds;
+        if (std::string_view(argv[i]).substr(0, flag.size()) == flag) {
+            value = argv[i] + flag.size();
             continue;
         }
         argv[kept++] = argv[i];
     }
     *argc = kept;
-    return rounds;
+    return value;
+}
+
+int TakeRounds(int* argc, char** argv) {
+    const int n = std::atoi(TakeFlag(argc, argv, "--rounds=").c_str());
+    return n > 0 ? n : kDefaultRounds;
 }
 
 int RunBenchmarks(int* argc, char** argv, RatioReporter& reporter,

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/module.h"
@@ -66,7 +67,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
     double Ratio(const std::string& a, const std::string& b) const;
     double CpuRatio(const std::string& a, const std::string& b) const;
 
-    using AboveFloor = benchsupport::AboveFloor;
     // What a and b add above the floor benchmark in the same round, for `measure` (see
     // AboveFloorOf).
     AboveFloor Above(const std::string& measure, const std::string& a, const std::string& b,
@@ -90,6 +90,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 //    (target <= 0.50x) PASS"
 void PrintAboveFloor(const char* what, const AboveFloor& above, double scale, const char* unit,
                      double target);
+
+// Takes every argument that starts with `flag` (e.g. "--rounds=") out of the arguments and
+// returns what follows the flag in the last one; "" when there is none.
+std::string TakeFlag(int* argc, char** argv, std::string_view flag);
 
 // Takes --rounds=N out of the arguments; 7 when absent or not a count.
 int TakeRounds(int* argc, char** argv);

@@ -1,6 +1,5 @@
 #include "bench/support/interleaved.h"
 
-#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -9,13 +8,11 @@
 #include <numeric>
 #include <random>
 
+#include "bench/support/thread_cpu.h"
+
 namespace benchsupport {
 
 namespace {
-
-double Microseconds(const timeval& t) {
-    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
-}
 
 // The clocks a turn is measured by; the thread's CPU clock is exact, while the kernel
 // tells its user part by sampling, which evens out over a round.
@@ -28,9 +25,7 @@ struct Reading {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuClock);
         cpu = static_cast<double>(cpuClock.tv_sec) * 1e6 +
               static_cast<double>(cpuClock.tv_nsec) / 1e3;
-        rusage usage{};
-        getrusage(RUSAGE_THREAD, &usage);
-        user = Microseconds(usage.ru_utime);
+        user = thread_cpu_now().userUs;
     }
     double wall;
     double cpu;
