@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 
 #include <pthread.h>
 #include <sys/inotify.h>
@@ -45,8 +44,10 @@ std::int64_t MonotonicMs() {
 }  // namespace
 
 bool FileWatch::Open() {
-    static std::once_flag registered;
-    std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, CountFork); });
+    // A function-local static rather than std::call_once: this runs at every look at the
+    // queue, and call_once goes through thread-local storage each time.
+    static const bool registered = pthread_atfork(nullptr, nullptr, CountFork) == 0;
+    (void)registered;
     const std::uint64_t forks = g_forks.load(std::memory_order_relaxed);
     if (forks != forkSeen_) {
         forkSeen_ = forks;
