@@ -24,7 +24,11 @@ std::atomic<int> g_startups{0};
 // holds few sockets at once.
 std::mutex g_socketsMutex;
 std::vector<int>& OpenSockets() {
-    static auto* sockets = new std::vector<int>;  // outlives every static destructor
+    // Built in static storage and never destroyed: it outlives every static destructor, and
+    // making it takes no memory, so a first socket() with none left is refused like any
+    // other rather than failing here.
+    alignas(std::vector<int>) static unsigned char storage[sizeof(std::vector<int>)];
+    static auto* sockets = new (storage) std::vector<int>;
     return *sockets;
 }
 
