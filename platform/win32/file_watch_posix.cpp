@@ -30,6 +30,7 @@ constexpr std::int64_t kTrustMarkMs = 100;
 constexpr int kMaxReadsPerTake = 16;
 
 std::atomic<std::uint64_t> g_forks{0};
+std::atomic<std::uint64_t> g_looks{0};
 
 void CountFork() {
     g_forks.fetch_add(1, std::memory_order_relaxed);
@@ -80,7 +81,12 @@ void FileWatch::ChangeAll() {
     }
 }
 
+std::uint64_t FileWatch::Looks() {
+    return g_looks.load(std::memory_order_relaxed);
+}
+
 void FileWatch::TakeNotices() {
+    g_looks.fetch_add(1, std::memory_order_relaxed);
     if (!Open()) {
         return;
     }

@@ -33,6 +33,9 @@ class FileWatch {
     // cannot be read, counts as a change of every file.
     void TakeNotices();
 
+    // How many times any FileWatch of this process was asked to take its notices.
+    static std::uint64_t Looks();
+
     // Watches the file at host path `path` (following links), or joins its watch; a mark
     // whose watch is -1 when it cannot be watched. Taken before the file is looked at, so
     // that any change made after that look is noticed.

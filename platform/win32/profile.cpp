@@ -67,7 +67,8 @@ bool IsAbsoluteWindowsPath(std::string_view path) {
     return driveRoot || share;
 }
 
-std::shared_ptr<const IniText> ReadProfileNow(const char* windowsPath);
+std::shared_ptr<const IniText> ReadProfileNow(
+    const char* windowsPath, zent_profile::Notices notices = zent_profile::Notices::kLook);
 
 // The profile file parsed: as the thread's snapshot first found it, when one lives on this
 // thread, or else as it is now.
@@ -90,7 +91,9 @@ std::shared_ptr<const IniText> ReadProfile(const char* fileName) {
     }
     auto ini = snapshot->Find(windowsPath);  // the same file, read under another name
     if (ini == nullptr) {
-        ini = ReadProfileNow(windowsPath);
+        ini = ReadProfileNow(windowsPath, snapshot->TakesChangeNotices()
+                                              ? zent_profile::Notices::kLook
+                                              : zent_profile::Notices::kTakenForTheView);
         snapshot->Keep(windowsPath, ini);
     }
     if (windowsPath != fileName) {
@@ -99,16 +102,20 @@ std::shared_ptr<const IniText> ReadProfile(const char* fileName) {
     return ini;
 }
 
-// The profile file as it is now, parsed. Settings are read many times a second, so a host
-// path found before is tried first and checked by the read itself.
-std::shared_ptr<const IniText> ReadProfileNow(const char* windowsPath) {
+// The profile file parsed: as it is now, or, when the caller's view took the change notices
+// already, as they tell of it. Settings are read many times a second, so a host path found
+// before is tried first and checked by the read itself.
+std::shared_ptr<const IniText> ReadProfileNow(const char* windowsPath,
+                                              zent_profile::Notices notices) {
     bool remembered = false;
     const std::string path = zent_host::HostPathRemembered(windowsPath, &remembered);
     bool found = false;
-    auto ini = zent_profile::ReadIni(path, &found);
+    auto ini = zent_profile::ReadIni(path, &found, notices);
     if (!found && remembered) {
-        // Renamed or removed since: look the name up again.
-        ini = zent_profile::ReadIni(ZentHostPath(windowsPath));
+        // Renamed or removed since: look the name up again, by the notices the first read
+        // went by.
+        ini = zent_profile::ReadIni(ZentHostPath(windowsPath), nullptr,
+                                    zent_profile::Notices::kTakenForTheView);
     }
     return ini;
 }

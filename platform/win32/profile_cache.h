@@ -17,7 +17,12 @@ namespace zent_profile {
 // Otherwise whether it changed is told by its identity, size and time stamps; a file whose time
 // stamps are too recent to tell two writes apart is read again and compared. *found (when given)
 // tells whether a regular file was there. Safe from any thread.
-std::shared_ptr<const IniText> ReadIni(const std::string& path, bool* found = nullptr);
+//
+// A read first takes the change notices queued since the last look (kLook), unless the
+// caller's view of the files took them already (kTakenForTheView): a snapshot looks once.
+enum class Notices { kLook, kTakenForTheView };
+std::shared_ptr<const IniText> ReadIni(const std::string& path, bool* found = nullptr,
+                                       Notices notices = Notices::kLook);
 
 // Drops what is kept of `path`, after this process wrote it.
 void ForgetIni(const std::string& path);

@@ -54,7 +54,7 @@ void Confirm(Cache& cache, Entry& entry, const zent_files::WatchMark& mark) {
 
 }  // namespace
 
-std::shared_ptr<const IniText> ReadIni(const std::string& path, bool* found) {
+std::shared_ptr<const IniText> ReadIni(const std::string& path, bool* found, Notices notices) {
     Cache& cache = TheCache();
     if (found != nullptr) {
         *found = false;
@@ -62,7 +62,9 @@ std::shared_ptr<const IniText> ReadIni(const std::string& path, bool* found) {
     zent_files::WatchMark mark;
     {
         std::lock_guard<std::mutex> hold(cache.lock);
-        cache.watch.TakeNotices();
+        if (notices == Notices::kLook) {
+            cache.watch.TakeNotices();
+        }
         const auto it = cache.entries.find(path);
         if (it != cache.entries.end() && cache.watch.Unchanged(it->second.mark)) {
             if (found != nullptr) {

@@ -34,6 +34,7 @@ ProfileSnapshot* ProfileSnapshot::Current() {
 }
 
 void ProfileSnapshot::Clear() {
+    noticesTaken_ = false;
     for (std::size_t i = 0; i < inlineFiles_; ++i)
         inline_[i].ini.reset();
     inlineFiles_ = 0;
@@ -41,13 +42,26 @@ void ProfileSnapshot::Clear() {
     more_.clear();
 }
 
-std::shared_ptr<const zent_profile::IniText> ProfileSnapshot::Find(std::string_view name) {
+bool ProfileSnapshot::ViewEnded() {
     const unsigned long long now = g_writes.load(std::memory_order_acquire);
-    if (now != generation_) {
-        Clear();
-        generation_ = now;
+    if (now == generation_)
+        return false;
+    Clear();
+    generation_ = now;
+    return true;
+}
+
+bool ProfileSnapshot::TakesChangeNotices() {
+    ViewEnded();
+    if (noticesTaken_)
+        return false;
+    noticesTaken_ = true;
+    return true;
+}
+
+std::shared_ptr<const zent_profile::IniText> ProfileSnapshot::Find(std::string_view name) {
+    if (ViewEnded())
         return nullptr;
-    }
     for (std::size_t i = 0; i < inlineFiles_; ++i) {
         const InlineFile& file = inline_[i];
         if (std::string_view(names_ + file.offset, file.length) == name)

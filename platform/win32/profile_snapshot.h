@@ -5,9 +5,12 @@
 // same setting once per value it formats) pays that check every time, and can see a file
 // change half-way. While a ProfileSnapshot lives on a thread, that thread's profile reads
 // look at each file once, at its first read, and every later read of it returns what that
-// first read found. A write to a profile file by this process ends the view for every
-// thread: the next read looks at the files again. Another process's write shows at the
-// next snapshot, or at the next read outside one.
+// first read found. What other processes changed is learnt once for the whole view, at its
+// first read: a file read first later on is taken as the process kept it then, and read
+// afresh only when nothing of it was kept or what was kept is too old to vouch for. A write
+// to a profile file by this process ends the view for every thread: the next read looks at
+// the files again. Another process's write shows at the next snapshot, or at the next read
+// outside one.
 //
 // Snapshots nest: one made while another lives on the same thread does nothing, and the
 // outer one keeps its view.
@@ -42,6 +45,11 @@ class ProfileSnapshot {
     std::shared_ptr<const zent_profile::IniText> Find(std::string_view name);
     void Keep(std::string_view name, std::shared_ptr<const zent_profile::IniText> ini);
 
+    // True for the view's first read that goes to the files, which takes the notices of
+    // other processes' changes for the whole view; false for every later one. A view ended
+    // by a write starts again with a look.
+    bool TakesChangeNotices();
+
     // Ends every thread's view; called after this process wrote a profile file.
     static void EndViews();
 
@@ -57,8 +65,11 @@ class ProfileSnapshot {
     };
 
     void Clear();
+    // Clears the view when a write ended it since it was taken; true when it did.
+    bool ViewEnded();
 
     bool active_ = false;
+    bool noticesTaken_ = false;
     unsigned long long generation_ = 0;
     std::size_t inlineFiles_ = 0;
     std::size_t inlineNameBytes_ = 0;

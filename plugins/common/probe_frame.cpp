@@ -8,8 +8,9 @@
 ProbeOutcome RunProbeFrame(const ProbeRequest& request, const ProbeSettings& settings,
                            ProbeQuestions questions) {
     // One call reads its settings (and the value text its raw-mode setting, once per
-    // value) from one view of the profile files: each file is checked once per call, and a
-    // setting changed meanwhile takes effect at the next call.
+    // value) from one view of the profile files: the call learns once what other programs
+    // changed, each file is read at most once, and a setting changed meanwhile takes effect
+    // at the next call.
     ProfileSnapshot settingsView;
     std::unique_ptr<HostMgt> host(new (std::nothrow) HostMgt(1));
     if (!host) {

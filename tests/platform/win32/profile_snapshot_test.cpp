@@ -1,12 +1,14 @@
 // A snapshot gives one thread's reads a single view of the profile files for one call:
 // another program's change shows at the next call, this process's own writes show at once,
 // and other threads are not held to the view.
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/file_watch_posix.h"
 #include "platform/win32/profile.h"
 #include "platform/win32/profile_snapshot.h"
 #include "tests/platform/win32/profile_files.h"
@@ -36,11 +38,40 @@ TEST_F(ProfileSnapshotTest, AnotherProgramsChangeShowsAtTheNextCall) {
         EXPECT_EQ(ReadS("C:\\view.ini"), "1");
         OverwriteInPlace(path_, "[S]\nk=2\n");
         EXPECT_EQ(ReadS("C:\\view.ini"), "1");  // the call's view
-        EXPECT_EQ(ReadS("c:/VIEW.INI"), "2");   // another spelling is another file's view
     }
     EXPECT_EQ(ReadS("C:\\view.ini"), "2");  // outside a call: the file as it is now
     ProfileSnapshot next;
     EXPECT_EQ(ReadS("C:\\view.ini"), "2");
+}
+
+// What other programs changed is learnt once per call, at its first read: reading another
+// file, or the same one under another name, does not look at the notices again. Outside a
+// call every read looks.
+TEST_F(ProfileSnapshotTest, ACallLooksForOtherProgramsChangesOnce) {
+    prefix_.WriteFile(prefix_.Path("drive_c/second.ini"), "[S]\nk=b\n");
+    ASSERT_EQ(ReadS("C:\\second.ini"), "b");  // kept from before the call
+    const std::uint64_t before = zent_files::FileWatch::Looks();
+    {
+        ProfileSnapshot call;
+        EXPECT_EQ(ReadS("C:\\view.ini"), "1");
+        EXPECT_EQ(ReadS("C:\\second.ini"), "b");
+        EXPECT_EQ(ReadS("c:/VIEW.INI"), "1");
+        EXPECT_EQ(ReadS("C:\\view.ini"), "1");
+    }
+    EXPECT_EQ(zent_files::FileWatch::Looks() - before, 1u);
+    EXPECT_EQ(ReadS("C:\\view.ini"), "1");
+    EXPECT_EQ(ReadS("C:\\second.ini"), "b");
+    EXPECT_EQ(zent_files::FileWatch::Looks() - before, 3u);
+
+    // A write of this process ends the view: the call looks again.
+    {
+        ProfileSnapshot call;
+        EXPECT_EQ(ReadS("C:\\view.ini"), "1");
+        ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "c", "C:\\second.ini"));
+        EXPECT_EQ(ReadS("C:\\second.ini"), "c");
+        EXPECT_EQ(ReadS("C:\\view.ini"), "1");
+    }
+    EXPECT_EQ(zent_files::FileWatch::Looks() - before, 5u);
 }
 
 TEST_F(ProfileSnapshotTest, ABareNameAndItsFullPathShareOneView) {
