@@ -47,8 +47,8 @@ std::int64_t MonotonicMs() {
 bool FileWatch::Open() {
     // A function-local static rather than std::call_once: this runs at every look at the
     // queue, and call_once goes through thread-local storage each time.
-    static const bool registered = pthread_atfork(nullptr, nullptr, CountFork) == 0;
-    (void)registered;
+    [[maybe_unused]] static const bool registered =
+        pthread_atfork(nullptr, nullptr, CountFork) == 0;
     const std::uint64_t forks = g_forks.load(std::memory_order_relaxed);
     if (forks != forkSeen_) {
         forkSeen_ = forks;
